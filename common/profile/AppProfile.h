@@ -1,0 +1,5 @@
+#pragma once
+
+#include "TXMLApplicationType.h"
+
+TXMLApplicationType LoadApplication(const QString &fileName);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TXMLListBase.h"
+
+class TXMLChildType : public TXMLNode
+{
+public:
+    static constexpr const char *ItemName = "Child";
+
+    TXMLChildType() = default;
+    explicit TXMLChildType(const TXMLNode &node) : TXMLNode(node) {}
+
+    QString Domain() const { return GetTextAttribute("Domain"); }
+    void SetDomain(const QString &value) const { SetTextAttribute("Domain", value); }
+    QString Name() const { return GetText("Name"); }
+    void SetName(const QString &value) const { SetText("Name", value); }
+    qint32 Sequence() const { return GetInteger("Sequence"); }
+    void SetSequence(qint32 value) const { SetInteger("Sequence", value); }
+    qint32 Token() const { return GetInteger("Token"); }
+    void SetToken(qint32 value) const { SetInteger("Token", value); }
+};
+
+using TXMLChildrenType = TXMLElementList<TXMLChildType>;
