@@ -1,0 +1,20 @@
+#pragma once
+
+#include "TNetState.h"
+
+class TSessionController;
+
+// The session's detector: its online and offline events drive the session controller.
+class TNetworkState : public TNetState
+{
+    Q_OBJECT
+
+public:
+    TNetworkState(TSessionController &session, const QString &defaultDetectHost);
+
+private:
+    void NetworkOnline();
+    void NetworkOffline();
+
+    TSessionController &FSession;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "TAccountKeys.h"
+#include "TSessionOptions.h"
+#include "TXMLApplicationType.h"
+#include "TXMLUserType.h"
+#include "UserState.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <memory>
+
+class IUserOperation;
+class TNetworkState;
+
+// The session of the one account that Tarnwick keeps online: the loaded profiles, the active
+// user, the proxy of the user service, the network detector, the sign-in state and the last error.
+// The program creates one and calls InitService; it lives on the main thread.
+//
+// Every operation takes Lock() for its whole run, also HeartbeatTick on the heartbeat worker, so
+// the operations never interleave. The lock is recursive: an operation may call another. Nothing
+// done under the lock waits for another thread (callState is a signal that the sender never waits
+// for), so the main thread and the worker can never wait for each other.
+class TSessionController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint32 InitialHeartbeatCounter = 65535;
+    // HeartBeat and AutoConnect of every account that ChangeUser fetches from the service.
+    static constexpr qint32 NewUserHeartBeat = 300;
+
+    explicit TSessionController(TSessionOptions options = {}, QObject *parent = nullptr);
+    // Signs out when signed in and online, then releases everything.
+    ~TSessionController() override;
+
+    // Start-up load: the detector, AppProfile.xml, the proxy, UserProfile.xml, the active user.
+    // Never throws: a failure is recorded in ServiceError (string 530) and ServiceInitialized
+    // stays false.
+    void InitService();
+    // Teardown: signs out when signed in and online, drops the proxy and the detector. The
+    // documents stay loaded until the next InitService. Never throws.
+    void DoneService();
+    // Signs the active user in with its stored key while online. Errors of the remote calls are
+    // recorded in ServiceError and swallowed; an unusable service host throws.
+    void UserSignIn();
+    // Sends LogOut while online, then the state becomes usInactive (or stays usNoUser). A failed
+    // LogOut throws after the state has been set, and CurrentUserId keeps its value.
+    void UserSignOut();
+    // One tick of the one-second heartbeat timer; called on the heartbeat worker. Never throws.
+    void HeartbeatTick();
+    void RecordError(const QString &message);
+    // Makes the account that RegKey names the active user, fetching it from the service when it
+    // is not stored yet, records its key and restarts the session. Throws QuillonError with the
+    // texts of 520, 521, 537 or the service's message; nothing is saved on failure.
+    void ChangeUser(const QString &RegKey);
+
+    // The detector's events.
+    void NetworkOnline();
+    void NetworkOffline();
+
+    // Called by the proxy around each remote call: emits callState(phase).
+    void NotifyCallState(int phase);
+
+    UserState CurrentState() const;
+    qint32 CurrentUserId() const;
+    qint32 RanNum() const;
+    bool ServiceInitialized() const;
+    QString ServiceError() const;
+    // The detector's verdict; false while there is no detector.
+    bool IsOnline() const;
+    qint32 HeartbeatCounter() const;
+    void SetHeartbeatCounter(qint32 value);
+    bool HasActiveUser() const;
+    // The Domain of the active user's UserInfo; empty without an active user.
+    QString ActiveDomain() const;
+    // The Version of the application profile; empty when it is not loaded.
+    QString AppVersion() const;
+
+    // The rest is for operations made of several steps (the automation objects): hold Lock()
+    // for as long as the returned handles or pointers are used.
+    QRecursiveMutex &Lock() const { return FLock; }
+    // Null handles while not loaded.
+    TXMLApplicationType AppDoc() const;
+    TXMLNode UsersDoc() const;
+    TXMLUserType ActiveUser() const;
+    // Null while there is none.
+    IUserOperation *UserOperation() const;
+    TNetworkState *NetworkState() const;
+    // Writes the whole user profile back to UserProfile.xml, atomically.
+    void SaveUserProfile();
+    TAccountKeys AccountKeys() const;
+
+    static QString AppProfilePath();
+    static QString UserProfilePath();
+    static QString AccountKeysPath();
+
+Q_SIGNALS:
+    // 0 when a remote call starts, 1 when it completed without error. Emitted on the thread that
+    // makes the call, with the lock held: connect it queued (or automatically from an object on
+    // the main thread), never blocking.
+    void callState(int phase);
+
+private:
+    void LoadProfiles();
+    void ReplaceUserOperation(const QString &host);
+    void DestroyNetworkState();
+    TXMLUserType FindUser(qint32 sequence) const;
+    void FetchNewUser(const QString &RegKey, TXMLUserType &user);
+    void MakeActive(qint32 sequence);
+    void SetServiceError(const QString &text);
+    qint32 DrawRanNum();
+
+    TSessionOptions FOptions;
+    mutable QRecursiveMutex FLock;
+
+    TXMLApplicationType FAppDoc;
+    TXMLNode FUsersDoc;
+    TXMLUserType FActiveUser;
+    std::unique_ptr<IUserOperation> FUserOperation;
+    TNetworkState *FNetworkState = nullptr;
+    UserState FCurrentState = usNoUser;
+    qint32 FCurrentUserId = 0;
+    qint32 FRanNum = 0;
+    bool FServiceInitialized = false;
+    QString FServiceError;
+    qint32 FHeartbeatCounter = InitialHeartbeatCounter;
+};
