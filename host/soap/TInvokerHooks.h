@@ -9,9 +9,7 @@ struct TInvokerHooks
 {
     // Phase 0 before every call, phase 1 after a call that succeeded.
     std::function<void(int phase)> NotifyCallState;
-    // A failed session call (LogIn, LogOut, NotifyOnline, KeepOnline): receives the prefix,
-    // a carriage return and the failure's message.
+    // A failed session call (LogIn, LogOut, NotifyOnline, KeepOnline): receives string 528
+    // of the program's table, a carriage return and the failure's message.
     std::function<void(const QString &text)> SetServiceError;
-    // The text that heads a recorded service error (string 528 of the host's table).
-    QString ServiceErrorPrefix = QStringLiteral("Quillon WebService : ");
 };
