@@ -1,0 +1,76 @@
+#pragma once
+
+// Small stateless helpers that both programs share. Each platform facility they use sits behind
+// an interface (settings store, instance registry, sound player); the overloads that take one let
+// tests and callers supply their own, the plain forms use the Linux implementation.
+
+#include "IInstanceRegistry.h"
+#include "ISettingsStore.h"
+#include "ISoundPlayer.h"
+#include "StringTable.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// Where the installer records the installation folder.
+inline const QString QuillonRegKey = QStringLiteral("\\SOFTWARE\\Brevant\\Quillon\\");
+inline const QString InstallPathValue = QStringLiteral("Install Path");
+
+// Instance names the programs register under while they run.
+inline const QString TarnwickWindowClass = QStringLiteral("TSvcForm");
+inline const QString PelloryWindowClass = QStringLiteral("TCnfgMain");
+
+// Installation folder ending in "/", or "" when none is recorded. Throws QuillonError when the
+// recorded value is not text.
+QString GetInstallPath();
+QString GetInstallPath(const ISettingsStore &machine);
+
+// Folder of the running executable ending in "/"; QUILLON_APP_DIR replaces it when set.
+QString GetAppPath();
+
+// True when the machine has a service manager (systemd) or the process was started by one.
+bool IsNTPlatform();
+
+// True when a program holds the instance registration of that class; an empty title matches any
+// title, a non-empty one must match exactly.
+bool WindowExists(const QString &className, const QString &title);
+bool WindowExists(const IInstanceRegistry &registry, const QString &className,
+                  const QString &title);
+
+// Text value of a settings key; "" when the key or the value is missing. Never creates anything.
+// Throws QuillonError when the value is not text.
+QString ReadRegString(const ISettingsStore &root, const QString &keyPath, const QString &valueName);
+
+// Text of the program's string table (see InstallStringTable); "" for an unknown id.
+QString LoadResText(quint16 id);
+
+// True when an argument after the program name is "-name" or "/name", ignoring letter case.
+// The plain form looks at QCoreApplication::arguments(); arguments[0] is the program.
+bool HasSwitch(const QString &name);
+bool HasSwitch(const QString &name, const QStringList &arguments);
+
+// Dotted IPv4 address as inet_addr reads it; 255.255.255.255 is not one.
+bool IsIPAddress(const QString &text);
+
+// True when the path names anything on the file system.
+bool FileAvailable(const QString &path);
+
+// Starts playing a wave file and returns at once; does nothing for an empty or missing path.
+// A relative path is taken from the current folder.
+void PlaySoundFile(const QString &path);
+void PlaySoundFile(ISoundPlayer &player, const QString &path);
+// Replaces the player that the plain PlaySoundFile uses (a CanberraSoundPlayer made on first use);
+// returns the previous one, which may be null.
+std::unique_ptr<ISoundPlayer> InstallSoundPlayer(std::unique_ptr<ISoundPlayer> player);
+
+// Window shape from a picture: every pixel of the transparent colour (red, green and blue compared;
+// alpha ignored) is left out.
+// RegionByOutline follows the outer edge of the first opaque area (fast, approximate); it gives no
+// region when the picture is empty or has no outline to follow.
+std::optional<QRegion> RegionByOutline(const QImage &bitmap, QRgb transparent);
+// RegionByPixels gives the exact shape.
+QRegion RegionByPixels(const QImage &bitmap, QRgb transparent);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "IInstanceLock.h"
+
+#include <QString>
+#include <memory>
+
+// Finds running programs by class and title, and makes the registrations they hold.
+class IInstanceRegistry
+{
+public:
+    virtual ~IInstanceRegistry() = default;
+
+    // An empty title matches a registration with any title.
+    virtual bool Exists(const QString &className, const QString &title) const = 0;
+    // The registration is not taken yet: call TryAcquire, which is the atomic single-instance test.
+    virtual std::unique_ptr<IInstanceLock> CreateLock(const QString &className,
+                                                      const QString &title) const = 0;
+};

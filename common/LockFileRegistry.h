@@ -1,0 +1,27 @@
+#pragma once
+
+#include "IInstanceRegistry.h"
+
+// Registrations as lock files named after class and title. Tarnwick's class is machine-wide
+// (/run/lock unless QUILLON_LOCK_DIR), any other class lives in the user's session
+// ($XDG_RUNTIME_DIR).
+class LockFileRegistry : public IInstanceRegistry
+{
+public:
+    // A non-empty folder holds the lock files of every class (tests).
+    explicit LockFileRegistry(QString folder = {});
+
+    bool Exists(const QString &className, const QString &title) const override;
+    std::unique_ptr<IInstanceLock> CreateLock(const QString &className,
+                                              const QString &title) const override;
+
+    QString LockFilePath(const QString &className, const QString &title) const;
+    QString FolderFor(const QString &className) const;
+
+    static QString DefaultFolder(const QString &className);
+    // Only letters, digits, "-" and "_" pass unchanged, so any class or title gives a safe name.
+    static QString LockFileName(const QString &className, const QString &title);
+
+private:
+    QString FFolder;
+};
