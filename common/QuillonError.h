@@ -9,7 +9,8 @@ class QuillonError : public std::runtime_error
 public:
     explicit QuillonError(const QString &message)
         : std::runtime_error(message.toStdString()), FMessage(message)
-    {}
+    {
+    }
     const QString &message() const noexcept { return FMessage; }
 
 private:
