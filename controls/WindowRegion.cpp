@@ -1,0 +1,9 @@
+#include "WindowRegion.h"
+
+#include <QWidget>
+
+void ResetWindowRegion(QWidget *window)
+{
+    if (window)
+        window->clearMask();
+}

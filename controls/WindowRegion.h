@@ -1,0 +1,6 @@
+#pragma once
+
+class QWidget;
+
+// The window gets back its ordinary rectangular shape.
+void ResetWindowRegion(QWidget *window);
