@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class QPixmap;
+
+// A form drawn over the picture of its background source; its skinned children borrow the
+// part of that picture that lies under them.
+class TBGForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TBGForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    // The picture of the last background source that the form owns, or null. Borrowed.
+    const QPixmap *GetBackground() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

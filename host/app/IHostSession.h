@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// What Tarnwick's shell needs from the session controller. The controller lives on the main
+// thread; HeartbeatTick alone is called from the heartbeat worker.
+class IHostSession
+{
+public:
+    enum UserState { usNoUser = 1, usActive = 2, usInactive = 3 };
+
+    virtual ~IHostSession() = default;
+
+    virtual void UserSignIn() = 0;
+    virtual void UserSignOut() = 0;
+    virtual void HeartbeatTick() = 0;
+    virtual void RecordError(const QString &message) = 0;
+    virtual void SetHeartbeatCounter(int value) = 0;
+
+    virtual QString ServiceError() const = 0;
+    virtual int CurrentState() const = 0;
+    virtual int CurrentUserId() const = 0;
+    virtual bool NetworkOnline() const = 0;
+    virtual bool HasActiveUser() const = 0;
+    // The Domain of the active user's UserInfo; empty without an active user.
+    virtual QString ActiveDomain() const = 0;
+    // The Version of the application profile.
+    virtual QString AppVersion() const = 0;
+
+};

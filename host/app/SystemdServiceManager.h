@@ -1,0 +1,34 @@
+#pragma once
+
+#include "IServiceManager.h"
+
+#include <QString>
+#include <QStringList>
+
+// systemd system units. The unit folder and the systemctl program can be replaced (packaging,
+// tests); by default they are /etc/systemd/system and "systemctl".
+class SystemdServiceManager : public IServiceManager
+{
+public:
+    struct Paths
+    {
+        QString UnitFolder;
+        QString Systemctl;
+    };
+    // QUILLON_SYSTEMD_UNIT_DIR and QUILLON_SYSTEMCTL override the defaults.
+    static Paths DefaultPaths();
+
+    explicit SystemdServiceManager(Paths paths = DefaultPaths());
+
+    bool IsInstalled(const QString &name) override;
+    bool CreateService(const QString &name, const QString &executable) override;
+    bool DeleteService(const QString &name) override;
+
+    QString UnitPath(const QString &name) const;
+    static QString UnitName(const QString &name);
+
+private:
+    bool Systemctl(const QStringList &arguments) const;
+
+    Paths FPaths;
+};
