@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <pugixml.hpp>
+
+#include "TXMLFileForm.h"
 
 // Owns one parsed profile tree. Typed accessors are handles that share ownership of it, so a
 // document lives as long as any handle on it. Not thread-safe: callers serialise access.
@@ -36,24 +37,13 @@ public:
     pugi::xml_document &Document() { return FDocument; }
     pugi::xml_node DocumentElement() const { return FDocument.document_element(); }
 
-    struct TEncoding
-    {
-        pugi::xml_encoding Kind = pugi::encoding_utf8;
-        bool Bom = false;
-        char32_t MaxChar = 0x10FFFF; // above it, text is written as character references
-    };
-    const TEncoding &Encoding() const { return FEncoding; }
+    const TXMLFileForm &FileForm() const { return FForm; }
 
 private:
-    TXMLDocument();
-    class TLayout;
+    TXMLDocument() = default;
+    void Write(class QIODevice &device) const;
 
     pugi::xml_document FDocument;
     QString FFileName;
-    TEncoding FEncoding;
-    // Whitespace before each top-level node and after the last one; pugixml drops it.
-    QStringList FTopLevelSpace;
-    QString FTrailingSpace;
-
-    friend class TXMLDocumentWriter;
+    TXMLFileForm FForm;
 };

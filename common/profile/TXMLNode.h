@@ -32,6 +32,10 @@ public:
     void SaveDocument() const;
 
 protected:
+    void RequireNode() const;
+    QString ValueName(const char *name) const;
+    QString AttributeName(const char *name) const;
+
     // The child element with that name, created empty as the last child when missing.
     pugi::xml_node Child(const char *name) const;
     TXMLNode ChildNode(const char *name) const { return {FDocument, Child(name)}; }
@@ -55,5 +59,6 @@ protected:
     void SetTextAttribute(const char *name, const QString &value) const;
 
     std::shared_ptr<TXMLDocument> FDocument;
-    pugi::xml_node FNode;
+    // A handle, like a pointer: writing through it does not change the handle.
+    mutable pugi::xml_node FNode;
 };

@@ -1,0 +1,10 @@
+#include "AppProfile.h"
+
+#include "TXMLDocument.h"
+
+TXMLApplicationType LoadApplication(const QString &fileName)
+{
+    auto document = TXMLDocument::LoadFromFile(fileName);
+    const pugi::xml_node root = document->DocumentElement();
+    return TXMLApplicationType(TXMLNode(std::move(document), root));
+}
