@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The account keys of the stored accounts, one file beside UserProfile.xml that only the owner

@@ -83,7 +83,7 @@ public:
     QRecursiveMutex &Lock() const { return FLock; }
     // Null handles while not loaded.
     TXMLApplicationType AppDoc() const;
-    TXMLNode UsersDoc() const;
+    TXMLUsersType UsersDoc() const;
     TXMLUserType ActiveUser() const;
     // Null while there is none.
     IUserOperation *UserOperation() const;
@@ -107,10 +107,8 @@ private:
     void ReplaceUserOperation(const QString &host);
     void DestroyNetworkState();
     TXMLUserType FindUser(qint32 sequence) const;
-    void FetchNewUser(const QString &RegKey, TXMLUserType &user);
-    void MakeActive(qint32 sequence);
+    TXMLUserType FetchNewUser(const QString &RegKey);
     void SetServiceError(const QString &text);
-    qint32 DrawRanNum();
 
     TSessionOptions FOptions;
     mutable QRecursiveMutex FLock;

@@ -1,0 +1,21 @@
+#include "TNetworkState.h"
+
+#include "TSessionController.h"
+
+TNetworkState::TNetworkState(TSessionController &session, const QString &defaultDetectHost)
+    : TNetState(nullptr, defaultDetectHost), FSession(session)
+{
+    // Bound before the first probe, which the event loop runs 100 ms later at the earliest.
+    connect(this, &TNetState::OnOnline, this, &TNetworkState::NetworkOnline);
+    connect(this, &TNetState::OnOffline, this, &TNetworkState::NetworkOffline);
+}
+
+void TNetworkState::NetworkOnline()
+{
+    FSession.NetworkOnline();
+}
+
+void TNetworkState::NetworkOffline()
+{
+    FSession.NetworkOffline();
+}

@@ -1,0 +1,451 @@
+#include "TSessionController.h"
+
+#include "AppProfile.h"
+#include "Common.h"
+#include "QuillonError.h"
+#include "TNetworkState.h"
+#include "TXMLDocument.h"
+#include "TarnwickText.h"
+#include "UserProfile.h"
+#include "UserSoapFace.h"
+
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <limits>
+
+using Locker = QMutexLocker<QRecursiveMutex>;
+
+namespace {
+
+const QChar CarriageReturn = QChar(13);
+
+QString Text(TarnwickText::Id id)
+{
+    return LoadResText(quint16(id));
+}
+
+QString MessageOf(const std::exception &error)
+{
+    if (const auto *quillon = dynamic_cast<const QuillonError *>(&error))
+        return quillon->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+QString FirstHost(const TXMLApplicationType &app)
+{
+    const TXMLHostsType hosts = app.Hosts();
+    if (hosts.Count() == 0)
+        throw QuillonError(QStringLiteral("The application profile names no service host"));
+    return hosts.Item(0);
+}
+
+quint32 IntervalMsec(qint32 seconds)
+{
+    constexpr qint64 most = std::numeric_limits<quint32>::max();
+    return quint32(qBound<qint64>(0, qint64(seconds) * 1000, most));
+}
+
+} // namespace
+
+TSessionController::TSessionController(TSessionOptions options, QObject *parent)
+    : QObject(parent), FOptions(std::move(options))
+{
+    if (!FOptions.Random) {
+        // The session number and the user id together identify a session at the service, so
+        // the number must not be guessable.
+        FOptions.Random = [] { return QRandomGenerator::system()->generate(); };
+    }
+}
+
+TSessionController::~TSessionController()
+{
+    DoneService();
+    Locker lock(&FLock);
+    FServiceError.clear();
+    FUserOperation.reset();
+    FActiveUser = {};
+    FUsersDoc = {};
+    FAppDoc = {};
+}
+
+void TSessionController::InitService()
+{
+    Locker lock(&FLock);
+    FServiceInitialized = false;
+    FCurrentState = usNoUser;
+    FAppDoc = {};
+    FUsersDoc = {};
+    FActiveUser = {};
+    FUserOperation.reset();
+    FCurrentUserId = 0;
+    FRanNum = qint32(FOptions.Random());
+    FServiceError.clear();
+    try {
+        DestroyNetworkState();
+        FNetworkState = new TNetworkState(*this, FOptions.DefaultDetectHost);
+        LoadProfiles();
+    } catch (const std::exception &error) {
+        FServiceError = Text(TarnwickText::InitPrefix) + CarriageReturn + MessageOf(error);
+        return;
+    }
+    FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive;
+    FServiceInitialized = true;
+}
+
+void TSessionController::LoadProfiles()
+{
+    FAppDoc = LoadApplication(AppProfilePath());
+    const TXMLNetStateType netState = FAppDoc.NetState();
+    FNetworkState->SetDetectHost(netState.Host());
+    FNetworkState->SetDetectPort(quint32(netState.Port()));
+    FNetworkState->SetDetectInterval(IntervalMsec(netState.Interval()));
+    ReplaceUserOperation(FirstHost(FAppDoc));
+
+    const TXMLUsersType users = LoadUsers(UserProfilePath());
+    FUsersDoc = users;
+    for (int i = 0; i < users.Count(); ++i) {
+        if (users.Item(i).Active()) {
+            FActiveUser = users.Item(i);
+            break;
+        }
+    }
+}
+
+void TSessionController::DoneService()
+{
+    Locker lock(&FLock);
+    try {
+        if (FCurrentUserId > 0 && IsOnline())
+            UserSignOut();
+        FUserOperation.reset();
+        FCurrentUserId = 0;
+    } catch (const std::exception &error) {
+        RecordError(MessageOf(error));
+    }
+    DestroyNetworkState();
+}
+
+void TSessionController::DestroyNetworkState()
+{
+    // Never called from the detector's own events, so deleting it at once is safe.
+    delete FNetworkState;
+    FNetworkState = nullptr;
+}
+
+void TSessionController::ReplaceUserOperation(const QString &host)
+{
+    TInvokerHooks hooks;
+    hooks.NotifyCallState = [this](int phase) { NotifyCallState(phase); };
+    hooks.SetServiceError = [this](const QString &text) { SetServiceError(text); };
+    FUserOperation = CreateUserOperation(UserServiceUrl(host), hooks, FOptions.Transport);
+}
+
+void TSessionController::UserSignIn()
+{
+    Locker lock(&FLock);
+    FServiceError.clear();
+    if (!IsOnline() || FActiveUser.IsNull())
+        return;
+    ReplaceUserOperation(FActiveUser.LocalSetting().Host());
+    try {
+        const QString key = AccountKeys().KeyFor(FActiveUser.Sequence());
+        if (!key.isEmpty())
+            FCurrentUserId = FUserOperation->LogIn(key, FAppDoc.Language(), FRanNum);
+        if (FCurrentUserId > 0) {
+            FUserOperation->NotifyOnline(FCurrentUserId, FRanNum,
+                                         qint32(FNetworkState->LocalAddr()),
+                                         FActiveUser.UserInfo().OnlinePort());
+        }
+        FCurrentState = usActive;
+    } catch (const std::exception &error) {
+        // The proxy has recorded its failures; anything else (an unreadable key file) would
+        // otherwise leave no trace.
+        if (FServiceError.isEmpty())
+            FServiceError = MessageOf(error);
+    }
+}
+
+void TSessionController::UserSignOut()
+{
+    Locker lock(&FLock);
+    const auto settleState =
+        qScopeGuard([this] { FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive; });
+    if (IsOnline() && FUserOperation)
+        FUserOperation->LogOut(FCurrentUserId, FRanNum);
+    FCurrentUserId = 0;
+}
+
+void TSessionController::NetworkOnline()
+{
+    Locker lock(&FLock);
+    try {
+        if (!FActiveUser.IsNull() && FActiveUser.LocalSetting().AutoConnect())
+            UserSignIn();
+    } catch (const std::exception &error) {
+        RecordError(MessageOf(error));
+    }
+}
+
+void TSessionController::NetworkOffline()
+{
+    Locker lock(&FLock);
+    FServiceError.clear();
+    try {
+        UserSignOut();
+    } catch (const std::exception &) {
+        // Offline, so no LogOut was sent; nothing can fail that the user could act on.
+    }
+}
+
+void TSessionController::HeartbeatTick()
+{
+    Locker lock(&FLock);
+    if (!IsOnline())
+        return;
+    try {
+        if (FCurrentUserId <= 0 || !FUserOperation)
+            return;
+        if (FActiveUser.LocalSetting().HeartBeat() > FHeartbeatCounter) {
+            ++FHeartbeatCounter;
+            return;
+        }
+        FHeartbeatCounter = 0;
+        const qint32 address = qint32(FNetworkState->LocalAddr());
+        const TXMLUserInfoType info = FActiveUser.UserInfo();
+        info.SetOnlineIP(address);
+        FUserOperation->NotifyOnline(FCurrentUserId, FRanNum, address, info.OnlinePort());
+    } catch (const std::exception &error) {
+        RecordError(MessageOf(error));
+    }
+}
+
+void TSessionController::RecordError(const QString &message)
+{
+    Locker lock(&FLock);
+    FServiceError = message;
+}
+
+void TSessionController::SetServiceError(const QString &text)
+{
+    Locker lock(&FLock);
+    FServiceError = text;
+}
+
+void TSessionController::NotifyCallState(int phase)
+{
+    Q_EMIT callState(phase);
+}
+
+void TSessionController::ChangeUser(const QString &RegKey)
+{
+    Locker lock(&FLock);
+    if (!FServiceInitialized)
+        throw QuillonError(Text(TarnwickText::InitFailed));
+    const std::optional<qint32> sequence = TAccountKeys::SequenceOf(RegKey);
+    if (!sequence)
+        throw QuillonError(Text(TarnwickText::InvalidKey));
+
+    const TXMLUsersType users = UsersDoc();
+    TXMLUserType user = FindUser(*sequence);
+    const bool fetched = user.IsNull();
+    if (fetched) {
+        if (!IsOnline())
+            throw QuillonError(Text(TarnwickText::NetworkOffline));
+        user = FetchNewUser(RegKey);
+    }
+
+    QList<bool> wasActive;
+    for (int i = 0; i < users.Count(); ++i)
+        wasActive.append(users.Item(i).Active());
+    const qint32 oldSequence = user.Sequence();
+    try {
+        user.SetSequence(*sequence);
+        for (int i = 0; i < users.Count(); ++i)
+            users.Item(i).SetActive(users.Item(i).Sequence() == *sequence);
+        AccountKeys().Store(RegKey);
+        SaveUserProfile();
+    } catch (...) {
+        // The document in memory goes back to what the file holds.
+        for (int i = 0; i < wasActive.size(); ++i)
+            users.Item(i).SetActive(wasActive[i]);
+        if (fetched)
+            users.Delete(users.Count() - 1);
+        else
+            user.SetSequence(oldSequence);
+        throw;
+    }
+    DoneService();
+    InitService();
+}
+
+TXMLUserType TSessionController::FindUser(qint32 sequence) const
+{
+    const TXMLUsersType users = UsersDoc();
+    for (int i = 0; i < users.Count(); ++i) {
+        const TXMLUserType user = users.Item(i);
+        if (user.Sequence() == sequence)
+            return user;
+    }
+    return {};
+}
+
+TXMLUserType TSessionController::FetchNewUser(const QString &RegKey)
+{
+    if (!FUserOperation)
+        throw QuillonError(Text(TarnwickText::InitFailed));
+    IUserOperation &service = *FUserOperation;
+    const qint32 id = service.LogIn(RegKey, FAppDoc.Language(), FRanNum);
+    const TXMLUsersType users = UsersDoc();
+    TXMLUserType user = users.Add();
+    try {
+        const TXMLUserInfoType info = ParseUserInfo(service.GetUserInfo(id, FRanNum));
+        if (info.NodeName() != QLatin1String("UserInfo"))
+            throw QuillonError(QStringLiteral("The service sent no UserInfo"));
+        info.SetAnswer({});
+        user.AppendChild(info);
+        const TXMLLocalSettingType setting = user.LocalSetting();
+        setting.SetHost(FirstHost(FAppDoc));
+        setting.SetHeartBeat(NewUserHeartBeat);
+        setting.SetAutoConnect(true);
+    } catch (...) {
+        users.Delete(users.Count() - 1);
+        try {
+            service.LogOut(id, FRanNum);
+        } catch (...) {
+            // The fetch error is the one the caller needs to see.
+        }
+        throw;
+    }
+    try {
+        service.LogOut(id, FRanNum);
+    } catch (...) {
+        users.Delete(users.Count() - 1);
+        throw;
+    }
+    return user;
+}
+
+UserState TSessionController::CurrentState() const
+{
+    Locker lock(&FLock);
+    return FCurrentState;
+}
+
+qint32 TSessionController::CurrentUserId() const
+{
+    Locker lock(&FLock);
+    return FCurrentUserId;
+}
+
+qint32 TSessionController::RanNum() const
+{
+    Locker lock(&FLock);
+    return FRanNum;
+}
+
+bool TSessionController::ServiceInitialized() const
+{
+    Locker lock(&FLock);
+    return FServiceInitialized;
+}
+
+QString TSessionController::ServiceError() const
+{
+    Locker lock(&FLock);
+    return FServiceError;
+}
+
+bool TSessionController::IsOnline() const
+{
+    Locker lock(&FLock);
+    return FNetworkState && FNetworkState->Online();
+}
+
+qint32 TSessionController::HeartbeatCounter() const
+{
+    Locker lock(&FLock);
+    return FHeartbeatCounter;
+}
+
+void TSessionController::SetHeartbeatCounter(qint32 value)
+{
+    Locker lock(&FLock);
+    FHeartbeatCounter = value;
+}
+
+bool TSessionController::HasActiveUser() const
+{
+    Locker lock(&FLock);
+    return !FActiveUser.IsNull();
+}
+
+QString TSessionController::ActiveDomain() const
+{
+    Locker lock(&FLock);
+    return FActiveUser.IsNull() ? QString() : FActiveUser.UserInfo().Domain();
+}
+
+QString TSessionController::AppVersion() const
+{
+    Locker lock(&FLock);
+    return FAppDoc.IsNull() ? QString() : FAppDoc.Version();
+}
+
+TXMLApplicationType TSessionController::AppDoc() const
+{
+    Locker lock(&FLock);
+    return FAppDoc;
+}
+
+TXMLUsersType TSessionController::UsersDoc() const
+{
+    Locker lock(&FLock);
+    return TXMLUsersType(FUsersDoc);
+}
+
+TXMLUserType TSessionController::ActiveUser() const
+{
+    Locker lock(&FLock);
+    return FActiveUser;
+}
+
+IUserOperation *TSessionController::UserOperation() const
+{
+    Locker lock(&FLock);
+    return FUserOperation.get();
+}
+
+TNetworkState *TSessionController::NetworkState() const
+{
+    Locker lock(&FLock);
+    return FNetworkState;
+}
+
+void TSessionController::SaveUserProfile()
+{
+    Locker lock(&FLock);
+    if (FUsersDoc.IsNull())
+        throw QuillonError(Text(TarnwickText::InitFailed));
+    FUsersDoc.OwnerDocument()->SaveToFile(UserProfilePath());
+}
+
+TAccountKeys TSessionController::AccountKeys() const
+{
+    return TAccountKeys(AccountKeysPath());
+}
+
+QString TSessionController::AppProfilePath()
+{
+    return GetAppPath() + QStringLiteral("AppProfile.xml");
+}
+
+QString TSessionController::UserProfilePath()
+{
+    return GetAppPath() + QStringLiteral("UserProfile.xml");
+}
+
+QString TSessionController::AccountKeysPath()
+{
+    return GetAppPath() + QStringLiteral("AccountKeys");
+}
