@@ -1,0 +1,74 @@
+#include "TTarnwickClient.h"
+
+#include "QuillonError.h"
+#include "TarnwickBus.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace {
+// Calls that reach the user service may wait for several slow remote calls in a row.
+constexpr int CallTimeoutMs = 5 * 60 * 1000;
+
+QString InterfaceOf(const QString &progId)
+{
+    if (progId == QLatin1String(TarnwickBus::SvcInvokerProgId))
+        return QString::fromLatin1(TarnwickBus::SvcInvokerInterface);
+    return QString::fromLatin1(TarnwickBus::UserManagerInterface);
+}
+} // namespace
+
+TTarnwickClient::TTarnwickClient(const QDBusConnection &bus, const QString &progId)
+    : FBus(bus), FInterface(InterfaceOf(progId))
+{
+    if (!FBus.isConnected())
+        throw QuillonError(QStringLiteral("Cannot connect to the message bus: %1")
+                               .arg(FBus.lastError().message()));
+    const QVariant path = Send(QString::fromLatin1(TarnwickBus::FactoryPath),
+                               QString::fromLatin1(TarnwickBus::FactoryInterface),
+                               QStringLiteral("CreateObject"), {progId});
+    FPath = path.value<QDBusObjectPath>().path();
+}
+
+TTarnwickClient::~TTarnwickClient()
+{
+    try {
+        Send(QString::fromLatin1(TarnwickBus::FactoryPath),
+             QString::fromLatin1(TarnwickBus::FactoryInterface), QStringLiteral("Release"),
+             {QVariant::fromValue(QDBusObjectPath(FPath))});
+    } catch (const QuillonError &) {
+        // The host notices on its own when this client leaves the bus.
+    }
+}
+
+QVariant TTarnwickClient::Call(const QString &method, const QVariantList &arguments)
+{
+    return Send(FPath, FInterface, method, arguments);
+}
+
+QVariant TTarnwickClient::Property(const QString &name)
+{
+    const QVariant value = Send(FPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                QStringLiteral("Get"), {FInterface, name});
+    return value.value<QDBusVariant>().variant();
+}
+
+void TTarnwickClient::SetProperty(const QString &name, const QVariant &value)
+{
+    Send(FPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {FInterface, name, QVariant::fromValue(QDBusVariant(value))});
+}
+
+QVariant TTarnwickClient::Send(const QString &path, const QString &interface, const QString &method,
+                               const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(TarnwickBus::ServiceName), path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = FBus.call(call, QDBus::Block, CallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw QuillonError(reply.errorMessage().isEmpty() ? reply.errorName()
+                                                          : reply.errorMessage());
+    return reply.arguments().value(0);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QDBusConnection;
+
+// Who may create automation objects. On the system bus the bus policy already admits only root
+// and the members of one group; this repeats the check against the caller's uid, so that a
+// missing or loosened policy file does not open the account to every local user.
+class TCallerCheck
+{
+public:
+    static const QString DefaultGroup;
+
+    explicit TCallerCheck(bool restricted, const QString &group = DefaultGroup);
+
+    bool Restricted() const { return FRestricted; }
+    bool Allowed(const QDBusConnection &bus, const QString &caller) const;
+
+    static bool UidAllowed(uint uid, const QString &group);
+
+private:
+    bool FRestricted;
+    QString FGroup;
+};
