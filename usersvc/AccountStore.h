@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Account.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <optional>
+
+// Accounts in one SQLite file. Every statement is prepared once and bound, never spliced.
+class AccountStore
+{
+public:
+    AccountStore();
+    ~AccountStore();
+    AccountStore(const AccountStore &) = delete;
+    AccountStore &operator=(const AccountStore &) = delete;
+
+    // Creates the file with mode 0600 when missing.
+    void open(const QString &path);
+    void close();
+
+    void begin();
+    void commit();
+    void rollback();
+
+    qint64 insert(const Account &account);
+    std::optional<Account> find(qint64 sequence);
+    std::optional<Account> findByDomain(const QString &domain);
+    QList<qint64> pendingSequences();
+    QStringList domainsWithPrefix(const QString &prefix, int limit);
+
+    void setOnline(qint64 sequence, const QString &address, int port, qint64 time);
+    void setLastReport(qint64 sequence, qint64 time);
+    void setOffline(qint64 sequence);
+    void setSecret(qint64 sequence, const QString &secret);
+    void setSecurity(qint64 sequence, const QString &email, const QString &question,
+                     const QString &answer);
+    void setProfile(qint64 sequence, const QString &domain, const QString &email,
+                    const QString &userName, const QString &userInfo);
+    void setLanguage(qint64 sequence, int language);
+    void setKeyPending(qint64 sequence, bool pending);
+    void remove(qint64 sequence);
+
+private:
+    QSqlQuery &prepared(const char *sql);
+    void exec(QSqlQuery &query);
+    std::optional<Account> fetchOne(QSqlQuery &query);
+    void createSchema();
+
+    QString FConnectionName;
+    QHash<const char *, QSqlQuery> FStatements;
+};
+
+// Rolls back unless committed: one operation, one transaction.
+class AccountTransaction
+{
+public:
+    explicit AccountTransaction(AccountStore &store) : FStore(store) { FStore.begin(); }
+    ~AccountTransaction();
+    void commit();
+
+private:
+    AccountStore &FStore;
+    bool FDone = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTcpServer>
+
+// The HTTP server keeps a request's bytes in memory until the request is complete, so a
+// connection that sends more than a request may hold is answered 413 and closed early.
+class BodyLimitTcpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    BodyLimitTcpServer(qint64 limit, QObject *parent = nullptr);
+    // A request on the socket was taken whole: count afresh for the next one.
+    static void requestDone(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    qint64 FLimit;
+};

@@ -1,0 +1,40 @@
+#include "OutboxMailer.h"
+
+#include "QuillonError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+OutboxMailer::OutboxMailer(const QString &folder) : FFolder(folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw QuillonError(QStringLiteral("Cannot create the outbox %1: %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!QFileInfo(folder).isDir())
+        throw QuillonError(QStringLiteral("The outbox %1 is not a folder").arg(folder));
+}
+
+void OutboxMailer::send(const MailMessage &message)
+{
+    const QString name =
+        QStringLiteral("%1-%2.eml")
+            .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz")))
+            .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+    QSaveFile file(QDir(FFolder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        throw QuillonError(
+            QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(message.toRfc5322());
+    if (!file.commit())
+        throw QuillonError(
+            QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct SoapParam
+{
+    QString name;
+    // Namespace and local name of xsi:type; both empty when the element has none.
+    QString typeNamespace;
+    QString typeName;
+    QString text;
+    bool nil = false;
+};
+
+struct SoapCall
+{
+    QString operation;
+    QList<SoapParam> params;
+
+    const SoapParam *param(const QString &name) const
+    {
+        for (const SoapParam &p : params)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "SoapCall.h"
+#include <QByteArray>
+
+#include <QString>
+
+class UserServiceCore;
+
+// Turns one request body into one reply: the operation's response or a fault.
+class SoapDispatcher
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+    };
+
+    explicit SoapDispatcher(UserServiceCore &core);
+    Reply dispatch(const QByteArray &body);
+
+private:
+    QByteArray invoke(const SoapCall &call);
+
+    UserServiceCore &FCore;
+};

@@ -1,0 +1,329 @@
+#include "UserServiceCore.h"
+
+#include "AccountKey.h"
+#include "AccountStore.h"
+#include "DomainName.h"
+#include "IClock.h"
+#include "IMailer.h"
+#include "PackedIpv4.h"
+#include "QuillonError.h"
+#include "RequestLog.h"
+#include "UserInfoDocument.h"
+
+#include <QDateTime>
+
+namespace {
+[[noreturn]] void fault(const char *message)
+{
+    throw QuillonError(QString::fromLatin1(message));
+}
+
+const char InvalidSession[] = "Invalid session";
+const char InvalidKey[] = "Invalid registration key";
+const char NoEmail[] = "The account has no e-mail address";
+} // namespace
+
+UserServiceCore::UserServiceCore(AccountStore &store, IMailer &mailer, const IClock &clock)
+    : FStore(store), FMailer(mailer), FClock(clock), FLastSweep(clock.nowSecs())
+{}
+
+void UserServiceCore::checkEmail(const QString &email)
+{
+    // The address goes into a mail header: one address, printable ASCII, no separators.
+    const qsizetype at = email.indexOf(u'@');
+    bool ok =
+        email.size() <= 254 && at > 0 && at == email.lastIndexOf(u'@') && at < email.size() - 1;
+    for (QChar c : email)
+        ok = ok && c.unicode() > 32 && c.unicode() < 127 &&
+             !QStringView(u"<>()[],;:\\\"").contains(c);
+    if (!ok)
+        fault("Invalid e-mail address");
+}
+
+Session &UserServiceCore::session(qint32 UserId, qint32 RanNum)
+{
+    const qint64 now = FClock.nowSecs();
+    FLastSequence = 0;
+    sweepIfDue(now);
+    Session *s = FSessions.find(UserId, RanNum, now);
+    if (!s)
+        fault(InvalidSession);
+    FLastSequence = s->sequence;
+    return *s;
+}
+
+Account UserServiceCore::account(qint64 sequence)
+{
+    const std::optional<Account> a = FStore.find(sequence);
+    if (!a)
+        fault(InvalidSession);
+    return *a;
+}
+
+void UserServiceCore::sweepIfDue(qint64 now)
+{
+    if (now - FLastSweep >= 60 || now < FLastSweep) {
+        FLastSweep = now;
+        expireSessions();
+    }
+}
+
+void UserServiceCore::expireSessions()
+{
+    for (const Session &s : FSessions.takeExpired(FClock.nowSecs())) {
+        try {
+            endSession(s);
+            RequestLog::write(QStringLiteral("SessionExpired"), s.sequence, QStringLiteral("ok"));
+        } catch (const QuillonError &e) {
+            RequestLog::write(QStringLiteral("SessionExpired"), s.sequence,
+                              QStringLiteral("fault: ") + e.message());
+        }
+    }
+}
+
+void UserServiceCore::endSession(const Session &s)
+{
+    AccountTransaction tx(FStore);
+    const std::optional<Account> a = FStore.find(s.sequence);
+    if (a) {
+        FStore.setOffline(a->sequence);
+        if (a->keyPending)
+            finishPending(*a);
+    }
+    tx.commit();
+}
+
+void UserServiceCore::finishPending(const Account &a)
+{
+    if (a.domain.isEmpty() || a.email.isEmpty()) {
+        FStore.remove(a.sequence);
+        return;
+    }
+    mailKey(a, QStringLiteral("Your Quillon account key"));
+    FStore.setKeyPending(a.sequence, false);
+}
+
+void UserServiceCore::finishPendingAccounts()
+{
+    for (qint64 sequence : FStore.pendingSequences()) {
+        AccountTransaction tx(FStore);
+        if (const std::optional<Account> a = FStore.find(sequence))
+            finishPending(*a);
+        tx.commit();
+    }
+}
+
+void UserServiceCore::mailKey(const Account &a, const QString &subject)
+{
+    MailMessage m;
+    m.from = FMailFrom;
+    m.to = a.email;
+    m.subject = subject;
+    m.date = QDateTime::fromSecsSinceEpoch(FClock.nowSecs());
+    m.body = QStringLiteral("Domain: %1\n\nAccount key: %2\n\n"
+                            "Enter this key to sign in. Keep it private: it is the only "
+                            "credential of the account.\n")
+                 .arg(a.domain, AccountKey::format(a.sequence, a.secret));
+    FMailer.send(m);
+}
+
+qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNum)
+{
+    const qint64 now = FClock.nowSecs();
+    FLastSequence = 0;
+    sweepIfDue(now);
+    qint64 sequence = 0;
+    if (RegKey.isEmpty()) {
+        Account a;
+        a.secret = AccountKey::generateSecret();
+        a.language = LangId;
+        a.keyPending = true;
+        a.created = now;
+        sequence = FStore.insert(a);
+    } else {
+        QString secret;
+        if (!AccountKey::parse(RegKey, &sequence, &secret))
+            fault(InvalidKey);
+        const std::optional<Account> a = FStore.find(sequence);
+        // Compare against something even for an unknown account, so both cost the same.
+        const QString stored = a ? a->secret : QString(AccountKey::SecretLength, u'0');
+        if (!AccountKey::equalConstantTime(secret, stored) || !a)
+            fault(InvalidKey);
+        FStore.setLanguage(sequence, LangId);
+    }
+    FLastSequence = sequence;
+    return FSessions.open(sequence, RanNum, now);
+}
+
+void UserServiceCore::LogOut(qint32 UserId, qint32 RanNum)
+{
+    const Session s = session(UserId, RanNum);
+    endSession(s);
+    FSessions.close(UserId);
+}
+
+void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP, qint32 OnlinePort)
+{
+    Session &s = session(UserId, RanNum);
+    if (OnlinePort < 0 || OnlinePort > 65535)
+        fault("Invalid port");
+    const qint64 now = FClock.nowSecs();
+    FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now);
+    s.lastSeen = now;
+}
+
+void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)
+{
+    Session &s = session(UserId, RanNum);
+    const qint64 now = FClock.nowSecs();
+    FStore.setLastReport(s.sequence, now);
+    s.lastSeen = now;
+}
+
+QString UserServiceCore::GetUserInfo(qint32 UserId, qint32 RanNum)
+{
+    const Session &s = session(UserId, RanNum);
+    return UserInfoDocument::render(account(s.sequence));
+}
+
+qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString &UserData)
+{
+    const Session &s = session(UserId, RanNum);
+    const UserInfoDocument::Submitted data = UserInfoDocument::parse(UserData);
+    AccountTransaction tx(FStore);
+    const Account a = account(s.sequence);
+    QString domain = a.domain;
+    if (data.hasDomain && data.domain.compare(a.domain, Qt::CaseInsensitive) != 0) {
+        if (!data.domain.isEmpty() && !DomainName::isValid(data.domain))
+            fault("Invalid domain name");
+        const std::optional<Account> owner =
+            data.domain.isEmpty() ? std::nullopt : FStore.findByDomain(data.domain);
+        if (owner && owner->sequence != a.sequence)
+            fault("The domain is already registered");
+    }
+    if (data.hasDomain)
+        domain = data.domain;
+    QString email = a.email;
+    if (email.isEmpty() && data.hasEmail && !data.email.isEmpty()) {
+        checkEmail(data.email);
+        email = data.email;
+    }
+    const QString userName = data.hasUserName ? data.userName : a.userName;
+    FStore.setProfile(a.sequence, domain, email, userName, data.document);
+    tx.commit();
+    return 1;
+}
+
+void UserServiceCore::ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString &Answer,
+                                     SecuProperty SecuProperty, const QString &NewStr)
+{
+    const Session &s = session(UserId, RanNum);
+    AccountTransaction tx(FStore);
+    Account a = account(s.sequence);
+    if (!AccountKey::equalConstantTime(Answer, a.answer))
+        fault("The answer is not correct");
+    switch (SecuProperty) {
+    case SecuProperty::spEmail:
+        checkEmail(NewStr);
+        a.email = NewStr;
+        break;
+    case SecuProperty::spQuestion:
+        a.question = NewStr;
+        break;
+    case SecuProperty::spAnswer:
+        a.answer = NewStr;
+        break;
+    }
+    FStore.setSecurity(a.sequence, a.email, a.question, a.answer);
+    tx.commit();
+}
+
+void UserServiceCore::RebuildKey(qint32 UserId, qint32 RanNum)
+{
+    const Session &s = session(UserId, RanNum);
+    AccountTransaction tx(FStore);
+    Account a = account(s.sequence);
+    if (a.email.isEmpty())
+        fault(NoEmail);
+    a.secret = AccountKey::generateSecret();
+    FStore.setSecret(a.sequence, a.secret);
+    mailKey(a, QStringLiteral("Your new Quillon account key"));
+    tx.commit();
+}
+
+void UserServiceCore::ResendAnwser(qint32 UserId, qint32 RanNum)
+{
+    const Session &s = session(UserId, RanNum);
+    const Account a = account(s.sequence);
+    if (a.email.isEmpty())
+        fault(NoEmail);
+    if (a.answer.isEmpty())
+        fault("The account has no security answer");
+    MailMessage m;
+    m.from = FMailFrom;
+    m.to = a.email;
+    m.subject = QStringLiteral("Your Quillon security answer");
+    m.date = QDateTime::fromSecsSinceEpoch(FClock.nowSecs());
+    m.body = QStringLiteral("Domain: %1\n\nQuestion: %2\nAnswer: %3\n")
+                 .arg(a.domain, a.question, a.answer);
+    FMailer.send(m);
+}
+
+void UserServiceCore::ResendKey(const QString &Domain, qint32 LangId)
+{
+    Q_UNUSED(LangId);
+    FLastSequence = 0;
+    sweepIfDue(FClock.nowSecs());
+    const std::optional<Account> a =
+        DomainName::isValid(Domain) ? FStore.findByDomain(Domain) : std::nullopt;
+    if (!a)
+        fault("Unknown domain");
+    FLastSequence = a->sequence;
+    if (a->email.isEmpty())
+        fault(NoEmail);
+    mailKey(*a, QStringLiteral("Your Quillon account key"));
+}
+
+QStringList UserServiceCore::GetDomainList(const QString &Domain)
+{
+    FLastSequence = 0;
+    return FStore.domainsWithPrefix(Domain, DomainListLimit);
+}
+
+bool UserServiceCore::CheckExist(const QString &Domain)
+{
+    FLastSequence = 0;
+    return DomainName::isValid(Domain) && FStore.findByDomain(Domain).has_value();
+}
+
+qint32 UserServiceCore::GetSeqByDomain(const QString &Domain)
+{
+    FLastSequence = 0;
+    if (!DomainName::isValid(Domain))
+        return 0;
+    const std::optional<Account> a = FStore.findByDomain(Domain);
+    return a ? qint32(a->sequence) : 0;
+}
+
+QString UserServiceCore::addAccount(const QString &domain, const QString &email,
+                                    const QString &userName, const QString &question,
+                                    const QString &answer)
+{
+    if (!DomainName::isValid(domain))
+        fault("Invalid domain name");
+    checkEmail(email);
+    AccountTransaction tx(FStore);
+    if (FStore.findByDomain(domain))
+        fault("The domain is already registered");
+    Account a;
+    a.secret = AccountKey::generateSecret();
+    a.domain = domain;
+    a.email = email;
+    a.userName = userName;
+    a.question = question;
+    a.answer = answer;
+    a.created = FClock.nowSecs();
+    a.sequence = FStore.insert(a);
+    tx.commit();
+    return AccountKey::format(a.sequence, a.secret);
+}

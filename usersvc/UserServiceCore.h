@@ -1,0 +1,74 @@
+#pragma once
+
+#include "SessionTable.h"
+
+#include <QString>
+#include <QStringList>
+
+class AccountStore;
+class IClock;
+class IMailer;
+struct Account;
+
+// The thirteen operations of the user service. Each one runs in one database transaction and
+// throws QuillonError with the fault text when it fails, leaving nothing half done.
+class UserServiceCore
+{
+public:
+    enum class SecuProperty
+    {
+        spEmail = 0,
+        spQuestion = 1,
+        spAnswer = 2
+    };
+
+    UserServiceCore(AccountStore &store, IMailer &mailer, const IClock &clock);
+
+    qint32 LogIn(const QString &RegKey, qint32 LangId, qint32 RanNum);
+    void LogOut(qint32 UserId, qint32 RanNum);
+    void NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP, qint32 OnlinePort);
+    void KeepOnline(qint32 UserId, qint32 RanNum);
+    QString GetUserInfo(qint32 UserId, qint32 RanNum);
+    qint32 PutUserInfo(qint32 UserId, qint32 RanNum, const QString &UserData);
+    void ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString &Answer,
+                        SecuProperty SecuProperty, const QString &NewStr);
+    void RebuildKey(qint32 UserId, qint32 RanNum);
+    void ResendAnwser(qint32 UserId, qint32 RanNum);
+    void ResendKey(const QString &Domain, qint32 LangId);
+    QStringList GetDomainList(const QString &Domain);
+    bool CheckExist(const QString &Domain);
+    qint32 GetSeqByDomain(const QString &Domain);
+
+    // Ends the sessions that went quiet for too long, as LogOut would.
+    void expireSessions();
+    // After a restart: delivers or drops the accounts whose creating session was lost.
+    void finishPendingAccounts();
+    // Creates a complete account; returns its key.
+    QString addAccount(const QString &domain, const QString &email, const QString &userName,
+                       const QString &question, const QString &answer);
+
+    void setMailFrom(const QString &from) { FMailFrom = from; }
+
+    // The account that the last operation concerned, 0 when none; for the request log.
+    qint64 lastSequence() const { return FLastSequence; }
+    int sessionCount() const { return FSessions.count(); }
+
+    static constexpr int DomainListLimit = 100;
+    static void checkEmail(const QString &email);
+
+private:
+    Session &session(qint32 UserId, qint32 RanNum);
+    Account account(qint64 sequence);
+    void endSession(const Session &s);
+    void finishPending(const Account &account);
+    void mailKey(const Account &account, const QString &subject);
+    void sweepIfDue(qint64 now);
+
+    AccountStore &FStore;
+    IMailer &FMailer;
+    const IClock &FClock;
+    SessionTable FSessions;
+    qint64 FLastSequence = 0;
+    qint64 FLastSweep = 0;
+    QString FMailFrom = QStringLiteral("quillon-usersvc@localhost");
+};

@@ -1,0 +1,61 @@
+#include "UserSvcHttpServer.h"
+
+#include "BodyLimitTcpServer.h"
+#include "SoapDispatcher.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+
+namespace {
+using Status = QHttpServerResponder::StatusCode;
+
+void writePlain(QHttpServerResponder &responder, Status status, const QByteArray &text)
+{
+    responder.write(text, {{"Content-Type", "text/plain; charset=utf-8"}}, status);
+}
+} // namespace
+
+UserSvcHttpServer::UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent)
+    : QAbstractHttpServer(parent), FDispatcher(dispatcher)
+{}
+
+quint16 UserSvcHttpServer::listenOn(const QHostAddress &address, quint16 port)
+{
+    auto *server = new BodyLimitTcpServer(MaxBody, this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+bool UserSvcHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    BodyLimitTcpServer::requestDone(socket);
+    auto responder = makeResponder(request, socket);
+    if (request.url().path() != EndpointPath) {
+        writePlain(responder, Status::NotFound, "Not found\n");
+        return true;
+    }
+    if (request.method() != QHttpServerRequest::Method::Post) {
+        responder.write({{"Allow", "POST"}, {"Content-Type", "text/plain; charset=utf-8"}},
+                        Status::MethodNotAllowed);
+        return true;
+    }
+    if (request.body().size() > MaxBody) {
+        writePlain(responder, Status::PayloadTooLarge, "Request body too large\n");
+        return true;
+    }
+    const SoapDispatcher::Reply reply = FDispatcher.dispatch(request.body());
+    responder.write(reply.body, {{"Content-Type", "text/xml; charset=utf-8"}},
+                    Status(reply.status));
+    return true;
+}
+
+void UserSvcHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    auto responder = makeResponder(request, socket);
+    writePlain(responder, Status::NotFound, "Not found\n");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// The command line of quillon-usersvc: serving, or adding one account.
+struct UserSvcOptions
+{
+    enum class Mode
+    {
+        Serve,
+        AddAccount
+    };
+
+    Mode mode = Mode::Serve;
+    QHostAddress host;
+    quint16 port = 0;
+    QString db;
+    QString outbox;
+    QString smtp;
+    QString mailFrom;
+    QString portFile;
+    bool quiet = false;
+    QString domain;
+    QString email;
+    QString name;
+    QString question;
+    QString answer;
+
+    // Throws QuillonError with a usage message.
+    static UserSvcOptions parse(const QStringList &arguments);
+};

@@ -1,0 +1,109 @@
+#include "AccountStore.h"
+#include "OutboxMailer.h"
+#include "QuillonError.h"
+#include "RequestLog.h"
+#include "SignalWatcher.h"
+#include "SmtpMailer.h"
+#include "SoapDispatcher.h"
+#include "SystemClock.h"
+#include "UserServiceCore.h"
+#include "UserSvcHttpServer.h"
+#include "UserSvcOptions.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+// Adding an account by hand hands the key to the operator, not to the mail.
+class NoMailer : public IMailer
+{
+public:
+    void send(const MailMessage &) override
+    {
+        throw QuillonError(QStringLiteral("No mail is sent when adding an account"));
+    }
+};
+
+int addAccount(const UserSvcOptions &o)
+{
+    AccountStore store;
+    store.open(o.db);
+    NoMailer mailer;
+    SystemClock clock;
+    UserServiceCore core(store, mailer, clock);
+    const QString key = core.addAccount(o.domain, o.email, o.name, o.question, o.answer);
+    std::printf("%s\n", key.toUtf8().constData());
+    return 0;
+}
+
+void writePortFile(const QString &path, quint16 port)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    file.write(QByteArray::number(port) + '\n');
+    if (!file.commit())
+        throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+int serve(QCoreApplication &app, const UserSvcOptions &o)
+{
+    RequestLog::setEnabled(!o.quiet);
+    AccountStore store;
+    store.open(o.db);
+    std::unique_ptr<IMailer> mailer;
+    if (o.smtp.isEmpty())
+        mailer = std::make_unique<OutboxMailer>(o.outbox);
+    else
+        mailer = std::make_unique<SmtpMailer>(o.smtp);
+    SystemClock clock;
+    UserServiceCore core(store, *mailer, clock);
+    if (!o.mailFrom.isEmpty())
+        core.setMailFrom(o.mailFrom);
+    core.finishPendingAccounts();
+    SoapDispatcher dispatcher(core);
+    UserSvcHttpServer server(dispatcher);
+    const quint16 port = server.listenOn(o.host, o.port);
+    if (port == 0)
+        throw QuillonError(
+            QStringLiteral("Cannot listen on %1:%2").arg(o.host.toString()).arg(o.port));
+    if (!o.portFile.isEmpty())
+        writePortFile(o.portFile, port);
+    const QString shown = o.host.protocol() == QAbstractSocket::IPv6Protocol
+                              ? u'[' + o.host.toString() + u']'
+                              : o.host.toString();
+    RequestLog::note(QStringLiteral("listening on %1:%2").arg(shown).arg(port));
+
+    QTimer sweep;
+    QObject::connect(&sweep, &QTimer::timeout, [&core] { core.expireSessions(); });
+    sweep.start(60 * 1000);
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&app](int n) {
+        RequestLog::note(QStringLiteral("signal %1, stopping").arg(n));
+        app.quit();
+    });
+    const int rc = app.exec();
+    RequestLog::note(QStringLiteral("stopped"));
+    return rc;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Everything the service creates (database, outbox, messages) is private to its user.
+    ::umask(0077);
+    QCoreApplication app(argc, argv);
+    try {
+        const UserSvcOptions options = UserSvcOptions::parse(app.arguments());
+        if (options.mode == UserSvcOptions::Mode::AddAccount)
+            return addAccount(options);
+        return serve(app, options);
+    } catch (const QuillonError &e) {
+        std::fprintf(stderr, "quillon-usersvc: %s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+}
