@@ -2,14 +2,22 @@
 
 #include "QuillonError.h"
 
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 
 namespace {
+using TClock = std::chrono::steady_clock;
+
 struct TExchange
 {
     qint64 MaxBytes = 0;
+    std::chrono::seconds StallLimit{60};
+    TClock::time_point LastActivity = TClock::now();
+    curl_off_t LastUp = 0;
+    curl_off_t LastDown = 0;
+    bool Stalled = false;
     QByteArray Body;
     QString StatusText;
     bool TooLarge = false;
@@ -34,6 +42,7 @@ long ResponseCode(CURL *handle)
 size_t OnHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *exchange = static_cast<TExchange *>(user);
+    exchange->LastActivity = TClock::now();
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // "HTTP/1.1 500 Internal Server Error": the reason follows the second space.
@@ -48,6 +57,7 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
 size_t OnBody(char *data, size_t size, size_t count, void *user)
 {
     auto *exchange = static_cast<TExchange *>(user);
+    exchange->LastActivity = TClock::now();
     const long status = ResponseCode(exchange->Handle);
     if (status >= 300 && !TCurlTransport::MayCarryFault(static_cast<int>(status))) {
         exchange->Refused = true;
@@ -60,6 +70,24 @@ size_t OnBody(char *data, size_t size, size_t count, void *user)
     }
     exchange->Body.append(data, bytes);
     return size * count;
+}
+
+// libcurl's low-speed limit averages over several seconds, so a stall is measured here: the time
+// since any byte went either way.
+int OnProgress(void *user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto *exchange = static_cast<TExchange *>(user);
+    const TClock::time_point now = TClock::now();
+    if (down != exchange->LastDown || up != exchange->LastUp) {
+        exchange->LastDown = down;
+        exchange->LastUp = up;
+        exchange->LastActivity = now;
+        return 0;
+    }
+    if (now - exchange->LastActivity < exchange->StallLimit)
+        return 0;
+    exchange->Stalled = true;
+    return 1;
 }
 
 QString StandardReason(long status)
@@ -129,6 +157,7 @@ THttpReply TCurlTransport::Post(const QString &url, const QByteArray &envelope) 
     TExchange exchange;
     exchange.MaxBytes = FOptions.MaxReplyBytes;
     exchange.Handle = curl;
+    exchange.StallLimit = std::chrono::seconds(FOptions.StallTimeoutSec);
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, target.constData());
@@ -140,8 +169,9 @@ THttpReply TCurlTransport::Post(const QString &url, const QByteArray &envelope) 
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, FOptions.UserAgent.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FOptions.ConnectTimeoutSec);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, FOptions.StallTimeoutSec);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
@@ -153,6 +183,9 @@ THttpReply TCurlTransport::Post(const QString &url, const QByteArray &envelope) 
     reply.Status = static_cast<int>(ResponseCode(curl));
     reply.StatusText =
         exchange.StatusText.isEmpty() ? StandardReason(reply.Status) : exchange.StatusText;
+    if (exchange.Stalled)
+        throw QuillonError(
+            QStringLiteral("The user service sent no data in %1 s").arg(FOptions.StallTimeoutSec));
     if (exchange.TooLarge)
         throw QuillonError(QStringLiteral("The reply of the user service is too large"));
     if (code != CURLE_OK && !exchange.Refused)

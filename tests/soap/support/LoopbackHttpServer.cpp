@@ -1,0 +1,161 @@
+#include "LoopbackHttpServer.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+#include <optional>
+
+namespace {
+std::optional<LoopbackHttpRequest> takeRequest(QByteArray &buffer)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return std::nullopt;
+    LoopbackHttpRequest request;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.append(
+                {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    const qsizetype length = request.header("Content-Length").toLongLong();
+    if (buffer.size() < headEnd + 4 + length)
+        return std::nullopt;
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.remove(0, headEnd + 4 + length);
+    return request;
+}
+
+QByteArray serialise(const LoopbackHttpReply &reply)
+{
+    if (!reply.raw.isEmpty())
+        return reply.raw;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    return out + reply.body;
+}
+} // namespace
+
+bool LoopbackHttpRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QByteArray LoopbackHttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            m_server = new QTcpServer(m_context);
+            m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_context,
+                             [this] { onNewConnection(); });
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QString LoopbackHttpServer::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+void LoopbackHttpServer::setHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
+}
+
+QList<LoopbackHttpRequest> LoopbackHttpServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+LoopbackHttpRequest LoopbackHttpServer::lastRequest() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests.isEmpty() ? LoopbackHttpRequest() : m_requests.last();
+}
+
+void LoopbackHttpServer::clearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.clear();
+}
+
+void LoopbackHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(m_context);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [this, socket, buffer] { onReadyRead(socket, buffer.get()); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void LoopbackHttpServer::onReadyRead(QTcpSocket *socket, QByteArray *buffer)
+{
+    buffer->append(socket->readAll());
+    // One request per connection: every reply closes it.
+    if (std::optional<LoopbackHttpRequest> request = takeRequest(*buffer)) {
+        const LoopbackHttpReply reply = handle(*request);
+        if (reply.hang) {
+            socket->write(reply.raw);
+            return;
+        }
+        if (!reply.drop)
+            socket->write(serialise(reply));
+        socket->disconnectFromHost();
+    }
+}
+
+LoopbackHttpReply LoopbackHttpServer::handle(const LoopbackHttpRequest &request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        handler = m_handler;
+    }
+    if (handler)
+        return handler(request);
+    LoopbackHttpReply notFound;
+    notFound.status = 404;
+    notFound.reason = "Not Found";
+    return notFound;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+class QObject;
+class QTcpServer;
+class QTcpSocket;
+
+struct LoopbackHttpRequest
+{
+    QByteArray method;
+    QByteArray path;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    bool hasHeader(const QByteArray &name) const;
+    // The value of the first header with this name (any letter case).
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct LoopbackHttpReply
+{
+    int status = 200;
+    QByteArray reason = "OK";
+    QByteArray contentType = "text/xml; charset=utf-8";
+    QByteArray body;
+    // Written as it is instead of the fields above: malformed or truncated replies.
+    QByteArray raw;
+    // Write only raw (possibly nothing), then keep the connection open and silent, as a
+    // stalled server would.
+    bool hang = false;
+    // Close the connection without writing anything.
+    bool drop = false;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with its own thread and event loop, so that blocking clients
+// can call it from the test's thread. Each request goes to the handler (on the server's thread)
+// and is recorded.
+class LoopbackHttpServer
+{
+public:
+    using Handler = std::function<LoopbackHttpReply(const LoopbackHttpRequest &)>;
+
+    explicit LoopbackHttpServer(Handler handler = {});
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer &) = delete;
+    LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
+
+    quint16 port() const { return m_port; }
+    // "127.0.0.1:port", the form a service host takes.
+    QString hostAndPort() const;
+
+    void setHandler(Handler handler);
+    QList<LoopbackHttpRequest> requests() const;
+    LoopbackHttpRequest lastRequest() const;
+    void clearRequests();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket, QByteArray *buffer);
+    LoopbackHttpReply handle(const LoopbackHttpRequest &request);
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    Handler m_handler;
+    QList<LoopbackHttpRequest> m_requests;
+};
