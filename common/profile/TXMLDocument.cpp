@@ -5,21 +5,42 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <sys/stat.h>
 
-namespace {
-
+// Counts what it hands on: a short write can go unreported by the device, and the count is
+// how the save finds out before it commits.
 class TDeviceWriter : public pugi::xml_writer
 {
 public:
     explicit TDeviceWriter(QIODevice &device) : FDevice(device) {}
     void write(const void *data, size_t size) override
     {
-        FDevice.write(static_cast<const char *>(data), static_cast<qint64>(size));
+        const auto length = static_cast<qint64>(size);
+        if (FDevice.write(static_cast<const char *>(data), length) != length)
+            FFailed = true;
+        FTotal += length;
     }
+    void write(const QByteArray &data)
+    {
+        write(data.constData(), static_cast<size_t>(data.size()));
+    }
+    bool Failed() const { return FFailed; }
+    qint64 Total() const { return FTotal; }
 
 private:
     QIODevice &FDevice;
+    bool FFailed = false;
+    qint64 FTotal = 0;
 };
+
+namespace {
+
+// Asks the file system, not Qt's idea of the size.
+qint64 SizeOnDisk(const QFileDevice &file)
+{
+    struct stat status = {};
+    return fstat(file.handle(), &status) == 0 ? static_cast<qint64>(status.st_size) : -1;
+}
 
 bool FitsIn(const char *utf8, char32_t maxChar)
 {
@@ -147,25 +168,32 @@ void TXMLDocument::SaveToFile(const QString &fileName) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw QuillonError(QStringLiteral("Cannot save %1: %2").arg(fileName, file.errorString()));
-    Write(file);
+    TDeviceWriter writer(file);
+    Write(writer);
+    // Qt can report a write cut short by a full disk or a size limit as complete; the size on
+    // disk is the proof that everything arrived.
+    if (writer.Failed() || !file.flush() || SizeOnDisk(file) != writer.Total()) {
+        file.cancelWriting();
+        throw QuillonError(
+            QStringLiteral("Cannot save %1: the file could not be written whole").arg(fileName));
+    }
     if (!file.commit())
         throw QuillonError(QStringLiteral("Cannot save %1: %2").arg(fileName, file.errorString()));
 }
 
-void TXMLDocument::Write(QIODevice &device) const
+void TXMLDocument::Write(TDeviceWriter &writer) const
 {
     int count = 0;
     for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling())
         ++count;
-    TDeviceWriter writer(device);
-    device.write(FForm.Bom());
+    writer.write(FForm.Bom());
     int index = 0;
     for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling()) {
-        device.write(FForm.SpaceBefore(index++, count));
+        writer.write(FForm.SpaceBefore(index++, count));
         if (FForm.IsEightBit())
-            device.write(FForm.To8Bit(ProfileTree::PrintUtf8(node)));
+            writer.write(FForm.To8Bit(ProfileTree::PrintUtf8(node)));
         else
             node.print(writer, "", pugi::format_raw, FForm.WriteEncoding());
     }
-    device.write(FForm.SpaceBefore(count, count));
+    writer.write(FForm.SpaceBefore(count, count));
 }

@@ -41,7 +41,7 @@ public:
 
 private:
     TXMLDocument() = default;
-    void Write(class QIODevice &device) const;
+    void Write(class TDeviceWriter &writer) const;
 
     pugi::xml_document FDocument;
     QString FFileName;
