@@ -7,6 +7,14 @@ namespace {
 
 constexpr uint32_t SoundId = 1;
 
+// libcanberra loads its drivers through libltdl, whose global state is unguarded: every player
+// talks to it one at a time.
+std::mutex &CanberraMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 CanberraSoundPlayer::CanberraSoundPlayer() : FWorker([this] { Run(); }) {}
@@ -42,6 +50,7 @@ void CanberraSoundPlayer::Run()
                 break;
             path = *std::exchange(FPending, std::nullopt);
         }
+        const std::lock_guard canberra(CanberraMutex());
         if (!context && ca_context_create(&context) != CA_SUCCESS)
             context = nullptr;
         if (!context)
@@ -51,6 +60,8 @@ void CanberraSoundPlayer::Run()
         ca_context_play(context, SoundId, CA_PROP_MEDIA_FILENAME,
                         QFile::encodeName(path).constData(), nullptr);
     }
-    if (context)
+    if (context) {
+        const std::lock_guard canberra(CanberraMutex());
         ca_context_destroy(context);
+    }
 }
