@@ -12,8 +12,7 @@ const QString FileName = QStringLiteral("com.brevant.Tarnwick.service");
 
 DBusActivationFile::DBusActivationFile(QString folder)
     : FFolder(folder.isEmpty() ? DefaultFolder() : std::move(folder))
-{
-}
+{}
 
 QString DBusActivationFile::DefaultFolder()
 {
@@ -30,8 +29,8 @@ QString DBusActivationFile::FilePath() const
 
 void DBusActivationFile::Register(const QString &executable)
 {
-    WriteTextFile(FilePath(), FillExecTemplate(LoadTemplate(FileName + QStringLiteral(".in")),
-                                               executable));
+    WriteTextFile(FilePath(),
+                  FillExecTemplate(LoadTemplate(FileName + QStringLiteral(".in")), executable));
 }
 
 void DBusActivationFile::Unregister()

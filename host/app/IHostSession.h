@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserState.h"
+
 #include <QString>
 
 // What Tarnwick's shell needs from the session controller. The controller lives on the main
@@ -7,8 +9,6 @@
 class IHostSession
 {
 public:
-    enum UserState { usNoUser = 1, usActive = 2, usInactive = 3 };
-
     virtual ~IHostSession() = default;
 
     virtual void UserSignIn() = 0;
@@ -18,7 +18,7 @@ public:
     virtual void SetHeartbeatCounter(int value) = 0;
 
     virtual QString ServiceError() const = 0;
-    virtual int CurrentState() const = 0;
+    virtual UserState CurrentState() const = 0;
     virtual int CurrentUserId() const = 0;
     virtual bool NetworkOnline() const = 0;
     virtual bool HasActiveUser() const = 0;
@@ -26,5 +26,4 @@ public:
     virtual QString ActiveDomain() const = 0;
     // The Version of the application profile.
     virtual QString AppVersion() const = 0;
-
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Status reports to the service manager that started the process.
-enum class TServiceState {
+enum class TServiceState
+{
     Stopped = 1,
     StartPending = 2,
     StopPending = 3,

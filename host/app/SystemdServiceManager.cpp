@@ -43,9 +43,9 @@ bool SystemdServiceManager::IsInstalled(const QString &name)
 bool SystemdServiceManager::CreateService(const QString &name, const QString &executable)
 {
     try {
-        WriteTextFile(UnitPath(name),
-                      FillExecTemplate(LoadTemplate(QStringLiteral("quillon.service.in")),
-                                       executable));
+        WriteTextFile(
+            UnitPath(name),
+            FillExecTemplate(LoadTemplate(QStringLiteral("quillon.service.in")), executable));
     } catch (const QuillonError &) {
         return false;
     }

@@ -7,8 +7,7 @@
 
 TServiceModule::TServiceModule(Platform platform, QObject *parent)
     : QObject(parent), FPlatform(std::move(platform))
-{
-}
+{}
 
 bool TServiceModule::IsInstalled()
 {

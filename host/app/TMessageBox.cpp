@@ -1,0 +1,72 @@
+#include "TMessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <deque>
+
+namespace {
+struct TAnswers
+{
+    std::deque<QMessageBox::StandardButton> Next;
+    QList<TMessageBox::TShown> Shown;
+};
+
+TAnswers &Answers()
+{
+    static TAnswers answers;
+    return answers;
+}
+
+bool HasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+} // namespace
+
+QMessageBox::StandardButton TMessageBox::Show(QWidget *owner, QMessageBox::Icon icon,
+                                              const QString &title, const QString &text,
+                                              QMessageBox::StandardButtons buttons)
+{
+    TAnswers &answers = Answers();
+    answers.Shown.append({icon, title, text});
+    if (!answers.Next.empty()) {
+        const auto answer = answers.Next.front();
+        answers.Next.pop_front();
+        return answer;
+    }
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    QMessageBox box(icon, title, text, buttons, owner);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void TMessageBox::ShowError(const QString &message)
+{
+    QString text = message;
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    Show(nullptr, QMessageBox::Critical, ApplicationTitle(), text);
+}
+
+QString TMessageBox::ApplicationTitle()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+void TMessageBox::SetNextAnswer(QMessageBox::StandardButton answer)
+{
+    Answers().Next.push_back(answer);
+}
+
+QList<TMessageBox::TShown> TMessageBox::TakeShown()
+{
+    return std::exchange(Answers().Shown, {});
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class IAutomationRegistration;
+class IInstanceRegistry;
+class IServiceManager;
+class IServiceStatus;
+class SystemBusPolicy;
+class TServiceModule;
+class TSvcController;
+class IHostSession;
+
+// Tarnwick's entry: the start-up order, the switches, the one instance per machine, and the
+// choice between service and application. The windows are made by the caller's form factory,
+// so the same start-up runs with or without a display.
+class TTarnwickApp
+{
+public:
+    struct TPlatform
+    {
+        IServiceManager *Manager = nullptr;
+        IServiceStatus *Status = nullptr;
+        SystemBusPolicy *Policy = nullptr;
+        IAutomationRegistration *Registration = nullptr;
+        IInstanceRegistry *Instances = nullptr;
+        bool HasServices = false;
+        QString Executable;
+    };
+
+    // Creates the tray window and the About box; they live until the returned value is reset.
+    struct TForms
+    {
+        virtual ~TForms() = default;
+    };
+    using TFormFactory = std::function<std::unique_ptr<TForms>(
+        IHostSession &session, TSvcController &controller, TServiceModule &service)>;
+
+    explicit TTarnwickApp(TPlatform platform) : FPlatform(std::move(platform)) {}
+
+    // Runs the program to its end; the process's exit code.
+    int Main(const QStringList &arguments, const TFormFactory &createForms);
+
+private:
+    TPlatform FPlatform;
+};
