@@ -48,6 +48,12 @@ void createPrivateFile(const QString &path)
         ::close(fd);
 }
 
+// Qt binds a null QString as SQL NULL; the text columns hold '' instead.
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
+}
+
 QVariant nullable(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
@@ -141,13 +147,13 @@ qint64 AccountStore::insert(const Account &a)
     QSqlQuery &q = prepared(
         "INSERT INTO accounts (secret, domain, email, user_name, question, answer, user_info,"
         " language, key_pending, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    q.bindValue(0, a.secret);
+    q.bindValue(0, text(a.secret));
     q.bindValue(1, nullable(a.domain));
-    q.bindValue(2, a.email);
-    q.bindValue(3, a.userName);
-    q.bindValue(4, a.question);
-    q.bindValue(5, a.answer);
-    q.bindValue(6, a.userInfo);
+    q.bindValue(2, text(a.email));
+    q.bindValue(3, text(a.userName));
+    q.bindValue(4, text(a.question));
+    q.bindValue(5, text(a.answer));
+    q.bindValue(6, text(a.userInfo));
     q.bindValue(7, a.language);
     q.bindValue(8, a.keyPending ? 1 : 0);
     q.bindValue(9, a.created);
@@ -234,7 +240,7 @@ void AccountStore::setOnline(qint64 sequence, const QString &address, int port, 
 {
     QSqlQuery &q = prepared("UPDATE accounts SET online_address = ?, online_port = ?,"
                             " last_report = ?, online = 1 WHERE sequence = ?");
-    q.bindValue(0, address);
+    q.bindValue(0, text(address));
     q.bindValue(1, port);
     q.bindValue(2, time);
     q.bindValue(3, sequence);
@@ -259,7 +265,7 @@ void AccountStore::setOffline(qint64 sequence)
 void AccountStore::setSecret(qint64 sequence, const QString &secret)
 {
     QSqlQuery &q = prepared("UPDATE accounts SET secret = ? WHERE sequence = ?");
-    q.bindValue(0, secret);
+    q.bindValue(0, text(secret));
     q.bindValue(1, sequence);
     exec(q);
 }
@@ -269,9 +275,9 @@ void AccountStore::setSecurity(qint64 sequence, const QString &email, const QStr
 {
     QSqlQuery &q =
         prepared("UPDATE accounts SET email = ?, question = ?, answer = ? WHERE sequence = ?");
-    q.bindValue(0, email);
-    q.bindValue(1, question);
-    q.bindValue(2, answer);
+    q.bindValue(0, text(email));
+    q.bindValue(1, text(question));
+    q.bindValue(2, text(answer));
     q.bindValue(3, sequence);
     exec(q);
 }
@@ -282,9 +288,9 @@ void AccountStore::setProfile(qint64 sequence, const QString &domain, const QStr
     QSqlQuery &q = prepared("UPDATE accounts SET domain = ?, email = ?, user_name = ?,"
                             " user_info = ? WHERE sequence = ?");
     q.bindValue(0, nullable(domain));
-    q.bindValue(1, email);
-    q.bindValue(2, userName);
-    q.bindValue(3, userInfo);
+    q.bindValue(1, text(email));
+    q.bindValue(2, text(userName));
+    q.bindValue(3, text(userInfo));
     q.bindValue(4, sequence);
     exec(q);
 }

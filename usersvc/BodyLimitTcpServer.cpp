@@ -56,6 +56,8 @@ void BodyLimitTcpServer::incomingConnection(qintptr socketDescriptor)
 
 void BodyLimitTcpServer::requestDone(QTcpSocket *socket)
 {
-    if (auto *guard = socket->findChild<RequestSizeGuard *>(QString(), Qt::FindDirectChildrenOnly))
-        guard->reset();
+    // The guard has no meta-object of its own, so findChild() cannot tell it apart.
+    for (QObject *child : socket->children())
+        if (auto *guard = dynamic_cast<RequestSizeGuard *>(child))
+            guard->reset();
 }

@@ -182,6 +182,9 @@ SoapDispatcher::Reply SoapDispatcher::dispatch(const QByteArray &body)
 {
     using W = SoapResponseWriter;
     QString operation = QStringLiteral("-");
+    const auto source = [&operation] {
+        return operation == u"-" ? QStringLiteral("IUserOperation") : operation;
+    };
     try {
         const SoapCall call = SoapRequestReader::read(body);
         operation = call.operation;
@@ -190,17 +193,17 @@ SoapDispatcher::Reply SoapDispatcher::dispatch(const QByteArray &body)
         return reply;
     } catch (const RequestError &e) {
         RequestLog::write(operation, 0, QStringLiteral("rejected: ") + e.message());
-        return {500, W::fault(W::FaultCode::Client, e.message(), operation, RequestErrorCode)};
+        return {500, W::fault(W::FaultCode::Client, e.message(), source(), RequestErrorCode)};
     } catch (const QuillonError &e) {
         const bool request = operation == u"-";
         RequestLog::write(operation, request ? 0 : FCore.lastSequence(),
                           (request ? QStringLiteral("rejected: ") : QStringLiteral("fault: ")) +
                               e.message());
         return {500, W::fault(request ? W::FaultCode::Client : W::FaultCode::Server, e.message(),
-                              operation, request ? RequestErrorCode : OperationErrorCode)};
+                              source(), request ? RequestErrorCode : OperationErrorCode)};
     } catch (const std::exception &) {
         RequestLog::write(operation, 0, QStringLiteral("fault: internal error"));
         return {500, W::fault(W::FaultCode::Server, QStringLiteral("Internal service error"),
-                              operation, OperationErrorCode)};
+                              source(), OperationErrorCode)};
     }
 }
