@@ -38,6 +38,11 @@ pugi::xml_node FindChildElement(const pugi::xml_node &parent, const char *name)
 
 QString ElementText(const pugi::xml_node &element)
 {
+    const pugi::xml_node first = element.first_child();
+    if (!first)
+        return {};
+    if (IsText(first) && !first.next_sibling())
+        return QString::fromUtf8(first.value());
     QByteArray text;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (IsText(child))

@@ -39,6 +39,17 @@ pugi::xml_node TXMLListBase::ItemNode(int index) const
                            .arg(Count()));
 }
 
+std::vector<pugi::xml_node> TXMLListBase::ItemNodes() const
+{
+    RequireNode();
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node child = FNode.first_child(); child; child = child.next_sibling()) {
+        if (ProfileTree::IsNamed(child, FItemName))
+            nodes.push_back(child);
+    }
+    return nodes;
+}
+
 pugi::xml_node TXMLListBase::AddItemNode() const
 {
     RequireNode();

@@ -7,8 +7,14 @@ namespace {
 
 bool IsDecimal(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    return decimal.match(text).hasMatch();
+    const qsizetype start = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'));
+    if (text.size() <= start)
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    }
+    return true;
 }
 
 // Qt reads a two-digit year as 19xx; a date written that way is taken to be within 1950-2049.

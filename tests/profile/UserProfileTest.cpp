@@ -36,6 +36,8 @@ TEST_F(UserProfileTest, ListsCountAndIndexOnlyTheirItems)
     // Comments and foreign elements sit between the items of both lists.
     EXPECT_EQ(FUsers.Count(), 2);
     EXPECT_EQ(FUsers.Item(1).Sequence(), 23);
+    ASSERT_EQ(FUsers.Items().size(), 2u);
+    EXPECT_EQ(FUsers.Items()[1].Sequence(), 23);
     const TXMLAsType hosts = First().UserInfo().As();
     EXPECT_EQ(hosts.Count(), 2);
     EXPECT_EQ(hosts.Item(1).Name(), QStringLiteral("ftp"));
