@@ -1,5 +1,7 @@
 #include "TAsyncTimer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
@@ -15,7 +17,11 @@ public:
     explicit TWorker(TAsyncTimer *owner) : FOwner(owner) {}
 
 protected:
-    void run() override { FOwner->WorkerLoop(); }
+    void run() override
+    {
+        FOwner->WorkerLoop();
+        FOwner->FWorkerEnded.store(true, std::memory_order_release);
+    }
 
 private:
     TAsyncTimer *FOwner;
@@ -31,8 +37,26 @@ public:
         connect(&FTimer, &QTimer::timeout, this, &TTicker::Tick);
     }
 
+    // Control messages from other threads. Plain posted events rather than queued functors, whose
+    // shared slot objects ThreadSanitizer cannot follow through Qt's uninstrumented code.
+    static constexpr QEvent::Type QuitEvent = QEvent::Type(QEvent::User + 241);
+    static constexpr QEvent::Type ReArmEvent = QEvent::Type(QEvent::User + 242);
+
     void Run() { FLoop.exec(); }
     void Quit() { FLoop.quit(); }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QuitEvent) {
+            Quit();
+            return true;
+        }
+        if (event->type() == ReArmEvent) {
+            ReArm();
+            return true;
+        }
+        return QObject::event(event);
+    }
 
     // The settings are read only here, after the write that asked for it has been stored.
     void ReArm()
@@ -88,10 +112,11 @@ TAsyncTimer::~TAsyncTimer()
         QMutexLocker lock(&FLock);
         FStopping = true;
         if (FTicker)
-            QMetaObject::invokeMethod(
-                FTicker, [ticker = FTicker] { ticker->Quit(); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(FTicker, new QEvent(TTicker::QuitEvent));
     }
     FThread->wait();
+    // QThread::wait is invisible to ThreadSanitizer; this makes the end of the worker visible.
+    FWorkerEnded.load(std::memory_order_acquire);
     delete FThread;
 }
 
@@ -196,13 +221,12 @@ int TAsyncTimer::WorkerLoop()
     return 0;
 }
 
-// Called with FLock held, so the ticker cannot go away meanwhile. Always queued: a handler on the
+// Called with FLock held, so the ticker cannot go away meanwhile. Always posted: a handler on the
 // worker that changes a setting must not re-arm under the lock it holds.
 void TAsyncTimer::PostReArm()
 {
     if (FTicker)
-        QMetaObject::invokeMethod(
-            FTicker, [ticker = FTicker] { ticker->ReArm(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(FTicker, new QEvent(TTicker::ReArmEvent));
 }
 
 void TAsyncTimer::RunHook(const TNotifyEvent &hook)

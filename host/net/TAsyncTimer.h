@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <atomic>
 #include <functional>
 
 class QThread;
@@ -63,5 +64,6 @@ private:
     TTicker *FTicker = nullptr; // lives on the worker thread while its loop runs
     bool FStarted = false;
     bool FStopping = false;
+    std::atomic<bool> FWorkerEnded = false;
     QThread *FThread = nullptr;
 };

@@ -6,14 +6,18 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int Patience = 5000;
 
+// Plain standard types: Qt's implicitly shared containers handed between threads confuse
+// ThreadSanitizer.
 struct TCall
 {
-    QString hook; // "init", "tick" or "uninit"
+    std::string hook; // "init", "tick" or "uninit"
     QThread *thread;
     qint64 at; // milliseconds since the recorder started
 };
@@ -28,30 +32,30 @@ public:
     {
         return [this, name](TAsyncTimer *) {
             QMutexLocker lock(&FLock);
-            FCalls.append({QString::fromLatin1(name), QThread::currentThread(), FClock.elapsed()});
+            FCalls.push_back({name, QThread::currentThread(), FClock.elapsed()});
         };
     }
-    QList<TCall> Calls() const
+    std::vector<TCall> Calls() const
     {
         QMutexLocker lock(&FLock);
         return FCalls;
     }
-    qsizetype Count(const QString &hook) const
+    qsizetype Count(const std::string &hook) const
     {
-        const QList<TCall> calls = Calls();
+        const std::vector<TCall> calls = Calls();
         return std::count_if(calls.begin(), calls.end(),
                              [&](const TCall &call) { return call.hook == hook; });
     }
-    bool WaitFor(const QString &hook, qsizetype count = 1) const
+    bool WaitFor(const std::string &hook, qsizetype count = 1) const
     {
         return QTest::qWaitFor([&] { return Count(hook) >= count; }, Patience);
     }
-    QList<qint64> Times(const QString &hook) const
+    std::vector<qint64> Times(const std::string &hook) const
     {
-        QList<qint64> times;
+        std::vector<qint64> times;
         for (const TCall &call : Calls()) {
             if (call.hook == hook)
-                times.append(call.at);
+                times.push_back(call.at);
         }
         return times;
     }
@@ -60,7 +64,7 @@ public:
 private:
     mutable QMutex FLock;
     QElapsedTimer FClock;
-    QList<TCall> FCalls;
+    std::vector<TCall> FCalls;
 };
 
 TEST(AsyncTimerTest, HooksAndTicksRunInOrderOnOneWorkerThread)
@@ -77,15 +81,15 @@ TEST(AsyncTimerTest, HooksAndTicksRunInOrderOnOneWorkerThread)
     ASSERT_TRUE(recorder.WaitFor("tick", 3));
     timer.reset();
 
-    const QList<TCall> calls = recorder.Calls();
+    const std::vector<TCall> calls = recorder.Calls();
     ASSERT_GE(calls.size(), 5);
-    EXPECT_EQ(calls.first().hook, QStringLiteral("init"));
-    EXPECT_EQ(calls.last().hook, QStringLiteral("uninit"));
+    EXPECT_EQ(calls.front().hook, "init");
+    EXPECT_EQ(calls.back().hook, "uninit");
     EXPECT_EQ(recorder.Count("init"), 1);
     EXPECT_EQ(recorder.Count("uninit"), 1);
     for (const TCall &call : calls) {
-        EXPECT_EQ(call.thread, calls.first().thread) << call.hook.toStdString();
-        EXPECT_NE(call.thread, QThread::currentThread()) << call.hook.toStdString();
+        EXPECT_EQ(call.thread, calls.front().thread) << call.hook;
+        EXPECT_NE(call.thread, QThread::currentThread()) << call.hook;
     }
 }
 
@@ -117,7 +121,7 @@ TEST(AsyncTimerTest, NoTicksUntilIntervalEnabledAndHandlerAllowThem)
         const qint64 released = recorder.Now();
         row.release(timer, recorder);
         ASSERT_TRUE(recorder.WaitFor("tick"));
-        EXPECT_GE(recorder.Times("tick").first() - released, 150)
+        EXPECT_GE(recorder.Times("tick").front() - released, 150)
             << "the first tick comes one interval after the change";
     }
 }
@@ -148,8 +152,8 @@ TEST(AsyncTimerTest, LongTickIsNotFollowedByABurstOfMissedTicks)
         QThread::msleep(TickLength);
     });
     ASSERT_TRUE(recorder.WaitFor("tick", 4));
-    const QList<qint64> starts = recorder.Times("tick");
-    for (qsizetype i = 1; i < starts.size(); ++i)
+    const std::vector<qint64> starts = recorder.Times("tick");
+    for (size_t i = 1; i < starts.size(); ++i)
         EXPECT_GE(starts[i] - starts[i - 1], TickLength - 10) << "tick " << i;
 }
 
@@ -198,10 +202,10 @@ TEST(AsyncTimerTest, DestroyedBeforeTheEventLoopRanStillRunsBothHooksOnce)
         timer.SetOnUninit(recorder.Hook("uninit"));
         timer.SetOnTimer(recorder.Hook("tick"));
     }
-    const QList<TCall> calls = recorder.Calls();
+    const std::vector<TCall> calls = recorder.Calls();
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[0].hook, QStringLiteral("init"));
-    EXPECT_EQ(calls[1].hook, QStringLiteral("uninit"));
+    EXPECT_EQ(calls[0].hook, "init");
+    EXPECT_EQ(calls[1].hook, "uninit");
 }
 
 } // namespace
