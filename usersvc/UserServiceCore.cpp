@@ -144,6 +144,8 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
         QString secret;
         if (!AccountKey::parse(RegKey, &sequence, &secret))
             fault(InvalidKey);
+        // The log names the account that a failed attempt aimed at.
+        FLastSequence = sequence;
         const std::optional<Account> a = FStore.find(sequence);
         // Compare against something even for an unknown account, so both cost the same.
         const QString stored = a ? a->secret : QString(AccountKey::SecretLength, u'0');

@@ -1,0 +1,68 @@
+#include "RawHttp.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+bool replyComplete(const QByteArray &data, RawReply *reply)
+{
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QByteArray head = data.left(end).toLower();
+    const qsizetype at = head.indexOf("content-length:");
+    if (at < 0)
+        return false;
+    const qsizetype lineEnd = head.indexOf("\r\n", at);
+    const qint64 length =
+        head.mid(at + 15, lineEnd < 0 ? -1 : lineEnd - at - 15).trimmed().toLongLong();
+    if (data.size() - end - 4 < length)
+        return false;
+    reply->body = data.mid(end + 4, length);
+    return true;
+}
+} // namespace
+
+RawReply rawExchange(quint16 port, const QByteArray &request)
+{
+    RawReply reply;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return reply;
+    socket.write(request);
+    QByteArray data;
+    // A refused upload may be cut off: keep what has been sent and read what comes back.
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(10000))
+            break;
+    while (!replyComplete(data, &reply)) {
+        if (!socket.waitForReadyRead(10000))
+            break;
+        data += socket.readAll();
+    }
+    data += socket.readAll();
+    if (data.startsWith("HTTP/1.1 ") || data.startsWith("HTTP/1.0 "))
+        reply.status = data.mid(9, 3).toInt();
+    return reply;
+}
+
+RawReply rawPost(quint16 port, const QByteArray &body, const QByteArray &path)
+{
+    QByteArray request = "POST " + path +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                         "Content-Type: text/xml\r\nSOAPAction: \"\"\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n";
+    return rawExchange(port, request + body);
+}
+
+QByteArray envelope(const QByteArray &operation, const QByteArray &params)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\""
+           " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\">"
+           "<SOAP-ENV:Body><NS1:" +
+           operation + " xmlns:NS1=\"urn:UserSoapFace-IUserOperation\">" + params +
+           "</NS1:" + operation + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}

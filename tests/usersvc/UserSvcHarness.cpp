@@ -1,0 +1,120 @@
+#include "UserSvcHarness.h"
+
+#include "AccountStore.h"
+#include "OutboxMailer.h"
+#include "RequestLog.h"
+#include "SoapDispatcher.h"
+#include "UserServiceCore.h"
+#include "UserSoapFace.h"
+#include "UserSvcHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+UserSvcHarness::UserSvcHarness()
+{
+    // Loopback only, whatever proxy the environment names.
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
+    RequestLog::setEnabled(false);
+    FThread.start();
+    FContext = new QObject;
+    FContext->moveToThread(&FThread);
+    QMetaObject::invokeMethod(
+        FContext,
+        [this] {
+            FStore = std::make_unique<AccountStore>();
+            FStore->open(dbPath());
+            FMailer = std::make_unique<OutboxMailer>(outbox());
+            FCore = std::make_unique<UserServiceCore>(*FStore, *FMailer, FClock);
+            FDispatcher = std::make_unique<SoapDispatcher>(*FCore);
+            FServer = std::make_unique<UserSvcHttpServer>(*FDispatcher);
+            FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
+        },
+        Qt::BlockingQueuedConnection);
+    if (FPort == 0)
+        ADD_FAILURE() << "the service did not start";
+}
+
+UserSvcHarness::~UserSvcHarness()
+{
+    QMetaObject::invokeMethod(
+        FContext,
+        [this] {
+            FServer.reset();
+            FDispatcher.reset();
+            FCore.reset();
+            FMailer.reset();
+            FStore.reset();
+            delete FContext;
+        },
+        Qt::BlockingQueuedConnection);
+    FThread.quit();
+    FThread.wait();
+    RequestLog::setEnabled(true);
+}
+
+QString UserSvcHarness::url() const
+{
+    return UserServiceUrl(QStringLiteral("127.0.0.1:%1").arg(FPort));
+}
+
+std::unique_ptr<IUserOperation> UserSvcHarness::client() const
+{
+    return CreateUserOperation(url());
+}
+
+QStringList UserSvcHarness::takeNewMails()
+{
+    QStringList mails;
+    const QDir dir(outbox());
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : files) {
+        if (FSeenMails.contains(info.fileName()))
+            continue;
+        FSeenMails.insert(info.fileName());
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            mails.append(QString::fromUtf8(file.readAll()));
+    }
+    return mails;
+}
+
+void UserSvcHarness::onService(const std::function<void(UserServiceCore &)> &work)
+{
+    QMetaObject::invokeMethod(
+        FContext, [this, &work] { work(*FCore); }, Qt::BlockingQueuedConnection);
+}
+
+QVariant UserSvcHarness::queryValue(const QString &sql, const QVariantList &bind)
+{
+    QVariant result;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("harness-read"));
+        db.setDatabaseName(dbPath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (int i = 0; i < bind.size(); ++i)
+                q.bindValue(i, bind.at(i));
+            if (q.exec() && q.next())
+                result = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("harness-read"));
+    return result;
+}
+
+QString keyInMail(const QString &mail)
+{
+    static const QRegularExpression pattern(QStringLiteral("Account key: ([0-9]+-[A-Z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(mail);
+    return m.hasMatch() ? m.captured(1) : QString();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "IClock.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class IUserOperation;
+class AccountStore;
+class OutboxMailer;
+class UserServiceCore;
+class SoapDispatcher;
+class UserSvcHttpServer;
+
+class ManualClock : public IClock
+{
+public:
+    qint64 nowSecs() const override { return FNow; }
+    void advance(qint64 secs) { FNow += secs; }
+
+private:
+    std::atomic<qint64> FNow{1'700'000'000};
+};
+
+// The real service on a loopback port, run on a thread of its own so that blocking clients on
+// the test thread can talk to it; a temporary database and outbox; a clock the test moves.
+class UserSvcHarness
+{
+public:
+    UserSvcHarness();
+    ~UserSvcHarness();
+
+    quint16 port() const { return FPort; }
+    QString url() const;
+    QString dbPath() const { return FDir.filePath(QStringLiteral("accounts.sqlite")); }
+    QString outbox() const { return FDir.filePath(QStringLiteral("outbox")); }
+    std::unique_ptr<IUserOperation> client() const;
+    ManualClock &clock() { return FClock; }
+
+    // Mails written since the last call, in the order written.
+    QStringList takeNewMails();
+    // Runs on the service's thread and waits for it.
+    void onService(const std::function<void(UserServiceCore &)> &work);
+    // A fresh read of one value from the database, beside the service's own connection.
+    QVariant queryValue(const QString &sql, const QVariantList &bind = {});
+
+private:
+    QTemporaryDir FDir;
+    ManualClock FClock;
+    QThread FThread;
+    QObject *FContext = nullptr;
+    std::unique_ptr<AccountStore> FStore;
+    std::unique_ptr<OutboxMailer> FMailer;
+    std::unique_ptr<UserServiceCore> FCore;
+    std::unique_ptr<SoapDispatcher> FDispatcher;
+    std::unique_ptr<UserSvcHttpServer> FServer;
+    quint16 FPort = 0;
+    QSet<QString> FSeenMails;
+};
+
+// The key that a mail carries, empty when none.
+QString keyInMail(const QString &mail);
