@@ -246,14 +246,17 @@ int TCtlCommands::Run(const QStringList &arguments)
     parser.addOptions(command->Options);
     for (const QString &name : command->Arguments)
         parser.addPositionalArgument(name, QString());
-    QStringList line = arguments;
-    line[0] = QStringLiteral("quillonctl ") + command->Name;
-    if (!parser.parse(line)) {
+    if (!parser.parse(arguments)) {
         std::fprintf(stderr, "quillonctl: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // The parser names the program by its path alone; scripts want the command too.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: quillonctl [--system] %1 [options] %2")
+                         .arg(command->Name, command->Arguments.join(QLatin1Char(' '))));
+        std::fputs(qPrintable(text), stdout);
         return 0;
     }
     if (parser.positionalArguments().size() != command->Arguments.size()) {

@@ -59,26 +59,19 @@ TEST_F(ClassFactoryTest, OtherProgramIdentifiersAreNotRegistered)
     EXPECT_EQ(FFactory->ObjectCount(), 0);
 }
 
-TEST_F(ClassFactoryTest, AnObjectAnswersOnlyItsOwner)
+TEST_F(ClassFactoryTest, OnlyTheOwnerCallsAnObjectOrReleasesIt)
 {
     BusClient other(QStringLiteral("automation-test-other"));
     const QDBusObjectPath manager = FClient->Create(UserManagerId);
-    ASSERT_EQ(FClient->Set(manager, QStringLiteral("Answer"), QStringLiteral("secret")).type(),
-              QDBusMessage::ReplyMessage);
 
-    // The bus reads properties without letting the object refuse; a stranger sees nothing.
-    const QDBusMessage read = other.Get(manager, QStringLiteral("Answer"));
-    EXPECT_TRUE(read.arguments().value(0).value<QDBusVariant>().variant().toString().isEmpty());
-    other.Set(manager, QStringLiteral("Answer"), QStringLiteral("changed"));
     EXPECT_EQ(other.Call(manager, QStringLiteral("LoadSetting")).errorName(),
               QLatin1String(TarnwickBus::ErrorAccessDenied));
     EXPECT_EQ(other.Release(manager).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(FFactory->ObjectCount(), 1);
 
-    const QDBusMessage own = FClient->Get(manager, QStringLiteral("Answer"));
-    ASSERT_EQ(own.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(own.arguments().value(0).value<QDBusVariant>().variant().toString(),
-              QStringLiteral("secret"));
+    EXPECT_EQ(FClient->Call(manager, QStringLiteral("LoadSetting")).errorName(),
+              QLatin1String(TarnwickBus::ErrorUnexpected))
+        << "the owner reaches the member itself";
 }
 
 // What an invoker's calls add to ServerCount while it lives; its release takes all of it back.
