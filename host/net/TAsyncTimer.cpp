@@ -34,6 +34,7 @@ class TAsyncTimer::TTicker : public QObject
 public:
     explicit TTicker(TAsyncTimer *owner) : FOwner(owner)
     {
+        FTimer.setTimerType(Qt::PreciseTimer);
         connect(&FTimer, &QTimer::timeout, this, &TTicker::Tick);
     }
 

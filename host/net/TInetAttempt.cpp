@@ -1,5 +1,6 @@
 #include "TInetAttempt.h"
 
+#include "Common.h"
 #include "THostInfoResolver.h"
 
 #include <QHostAddress>
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr int MaxConnectCalls = 5;
-
-// inet_addr's reading of a dotted address; INADDR_NONE (also 255.255.255.255) means none.
-bool ParseIPAddress(const QString &text, quint32 &address)
-{
-    address = inet_addr(text.toLatin1().constData());
-    return address != INADDR_NONE;
-}
 
 // A connect that fails at once for one of these reasons is worth another immediate try; the
 // native engine reports unreachable networks and hosts and a timed-out connect as NetworkError.
@@ -62,8 +56,7 @@ void TInetAttempt::SetHost(const QString &name)
     if (name == FHost)
         return;
     FHost = name;
-    quint32 address = 0;
-    FAddress = ParseIPAddress(name, address) ? address : 0;
+    FAddress = IsIPAddress(name) ? inet_addr(name.toLatin1().constData()) : 0;
 }
 
 void TInetAttempt::SetPort(quint32 value)

@@ -9,6 +9,8 @@ TNetState::TNetState(QObject *owner, const QString &defaultDetectHost,
                      std::unique_ptr<IHostResolver> resolver)
     : QObject(owner), FAttempt(new TInetAttempt(this, std::move(resolver)))
 {
+    // A coarse timer may fire early; a probe must never come sooner than asked.
+    FTimer.setTimerType(Qt::PreciseTimer);
     FTimer.setInterval(RestartDelay);
     connect(&FTimer, &QTimer::timeout, this, &TNetState::ProbeTick);
     FTimer.start();

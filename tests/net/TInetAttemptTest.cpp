@@ -191,3 +191,28 @@ TEST_F(InetAttemptTest, CancelledProbeGivesNoVerdict)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InetAttemptHostTest, DottedAddressIsTakenAsItIsAnyOtherNameWaitsForALookup)
+{
+    const struct
+    {
+        const char *host;
+        quint32 address;
+    } rows[] = {
+        {"127.0.0.1", LoopbackAddress()},
+        {"127.1", LoopbackAddress()}, // the system parser's short form
+        {"255.255.255.255", 0},       // indistinguishable from the parser's failure
+        {"localhost", 0},
+        {"", 0},
+    };
+    TInetAttempt attempt;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.host);
+        attempt.SetHost(QString::fromLatin1(row.host));
+        EXPECT_EQ(attempt.Address(), row.address);
+    }
+}
+
+} // namespace
