@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <limits>
+#include <optional>
+#include <string>
 
 using Locker = QMutexLocker<QRecursiveMutex>;
 
@@ -38,6 +40,60 @@ QString FirstHost(const TXMLApplicationType &app)
     if (hosts.Count() == 0)
         throw QuillonError(QStringLiteral("The application profile names no service host"));
     return hosts.Item(0);
+}
+
+// A User without a readable Sequence belongs to no account; it must not stop a change of user.
+std::optional<qint32> SequenceOf(const TXMLUserType &user)
+{
+    try {
+        return user.Sequence();
+    } catch (const QuillonError &) {
+        return std::nullopt;
+    }
+}
+
+// The raw Sequence and Active attributes of each User, absent ones included.
+struct TAttributeSnapshot
+{
+    std::optional<std::string> Sequence;
+    std::optional<std::string> Active;
+};
+
+std::optional<std::string> RawAttribute(const TXMLUserType &user, const char *name)
+{
+    const pugi::xml_attribute attribute = user.Node().attribute(name);
+    return attribute ? std::optional<std::string>(attribute.value()) : std::nullopt;
+}
+
+void PutRawAttribute(const TXMLUserType &user, const char *name,
+                     const std::optional<std::string> &value)
+{
+    pugi::xml_node node = user.Node();
+    if (!value) {
+        node.remove_attribute(name);
+        return;
+    }
+    pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute)
+        attribute = node.append_attribute(name);
+    attribute.set_value(value->c_str());
+}
+
+QList<TAttributeSnapshot> SnapshotUsers(const TXMLUsersType &users)
+{
+    QList<TAttributeSnapshot> snapshot;
+    for (int i = 0; i < users.Count(); ++i)
+        snapshot.append(
+            {RawAttribute(users.Item(i), "Sequence"), RawAttribute(users.Item(i), "Active")});
+    return snapshot;
+}
+
+void RestoreUsers(const TXMLUsersType &users, const QList<TAttributeSnapshot> &snapshot)
+{
+    for (int i = 0; i < snapshot.size() && i < users.Count(); ++i) {
+        PutRawAttribute(users.Item(i), "Sequence", snapshot[i].Sequence);
+        PutRawAttribute(users.Item(i), "Active", snapshot[i].Active);
+    }
 }
 
 quint32 IntervalMsec(qint32 seconds)
@@ -255,24 +311,18 @@ void TSessionController::ChangeUser(const QString &RegKey)
         user = FetchNewUser(RegKey);
     }
 
-    QList<bool> wasActive;
-    for (int i = 0; i < users.Count(); ++i)
-        wasActive.append(users.Item(i).Active());
-    const qint32 oldSequence = user.Sequence();
+    // What the file holds, to put back in memory when the change cannot be saved.
+    const QList<TAttributeSnapshot> before = SnapshotUsers(users);
     try {
         user.SetSequence(*sequence);
         for (int i = 0; i < users.Count(); ++i)
-            users.Item(i).SetActive(users.Item(i).Sequence() == *sequence);
+            users.Item(i).SetActive(SequenceOf(users.Item(i)) == sequence);
         AccountKeys().Store(RegKey);
         SaveUserProfile();
     } catch (...) {
-        // The document in memory goes back to what the file holds.
-        for (int i = 0; i < wasActive.size(); ++i)
-            users.Item(i).SetActive(wasActive[i]);
+        RestoreUsers(users, before);
         if (fetched)
             users.Delete(users.Count() - 1);
-        else
-            user.SetSequence(oldSequence);
         throw;
     }
     DoneService();
@@ -284,7 +334,7 @@ TXMLUserType TSessionController::FindUser(qint32 sequence) const
     const TXMLUsersType users = UsersDoc();
     for (int i = 0; i < users.Count(); ++i) {
         const TXMLUserType user = users.Item(i);
-        if (user.Sequence() == sequence)
+        if (SequenceOf(user) == sequence)
             return user;
     }
     return {};

@@ -12,7 +12,7 @@ struct TSessionOptions
     // The host the detector probes until the application profile names one.
     QString DefaultDetectHost = TNetState::DefaultDetectHost;
     // Bounds of every call to the user service.
-    TSoapTransportOptions Transport;
+    TSoapTransportOptions Transport = {};
     // Source of the session number; empty means a generator seeded from the clock.
     std::function<quint32()> Random;
 };
