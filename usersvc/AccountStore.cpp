@@ -163,6 +163,15 @@ qint64 AccountStore::insert(const Account &a)
     return sequence;
 }
 
+qint64 AccountStore::count()
+{
+    QSqlQuery &q = prepared("SELECT COUNT(*) FROM accounts");
+    exec(q);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
+}
+
 std::optional<Account> AccountStore::fetchOne(QSqlQuery &q)
 {
     exec(q);

@@ -26,6 +26,7 @@ public:
     void rollback();
 
     qint64 insert(const Account &account);
+    qint64 count();
     std::optional<Account> find(qint64 sequence);
     std::optional<Account> findByDomain(const QString &domain);
     QList<qint64> pendingSequences();
