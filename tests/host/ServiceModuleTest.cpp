@@ -1,0 +1,132 @@
+#include "IServiceManager.h"
+#include "IServiceStatus.h"
+#include "SystemBusPolicy.h"
+#include "TServiceModule.h"
+#include "TempFolder.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class FakeServiceManager : public IServiceManager
+{
+public:
+    bool IsInstalled(const QString &name) override { return Installed.contains(name); }
+    bool CreateService(const QString &name, const QString &executable) override
+    {
+        Created.append(name + u' ' + executable);
+        Installed.append(name);
+        return true;
+    }
+    bool DeleteService(const QString &name) override
+    {
+        Deleted.append(name);
+        Installed.removeAll(name);
+        return true;
+    }
+    QStringList Installed, Created, Deleted;
+};
+
+class FakeServiceStatus : public IServiceStatus
+{
+public:
+    bool Available() const override { return Started; }
+    void Report(TServiceState state) override { Reports.push_back(state); }
+    bool Started = true;
+    std::vector<TServiceState> Reports;
+};
+
+class ServiceModuleTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TServiceModule> Make(bool hasServices)
+    {
+        auto module = std::make_unique<TServiceModule>(TServiceModule::Platform{
+            &Manager, &Status, &Policy, hasServices, QStringLiteral("/opt/q/tarnwick")});
+        module->ServiceName = QStringLiteral("Quillon");
+        return module;
+    }
+    bool PolicyInstalled() const { return QFileInfo::exists(Policy.FilePath()); }
+
+    TempFolder Folder;
+    FakeServiceManager Manager;
+    FakeServiceStatus Status;
+    SystemBusPolicy Policy{Folder.Path()};
+};
+
+using State = TServiceState;
+
+TEST_F(ServiceModuleTest, InstallCreatesServiceAndPolicyOnce)
+{
+    auto module = Make(true);
+    EXPECT_TRUE(module->InstallService());
+    EXPECT_TRUE(module->InstallService());
+    EXPECT_EQ(Manager.Created, QStringList{QStringLiteral("Quillon /opt/q/tarnwick")});
+    EXPECT_TRUE(PolicyInstalled());
+}
+
+TEST_F(ServiceModuleTest, UninstallRemovesServiceAndPolicy)
+{
+    auto module = Make(true);
+    module->InstallService();
+    EXPECT_TRUE(module->UninstallService());
+    EXPECT_EQ(Manager.Deleted, QStringList{QStringLiteral("Quillon")});
+    EXPECT_FALSE(PolicyInstalled());
+    // Nothing left to remove: quiet success, no second delete.
+    EXPECT_TRUE(module->UninstallService());
+    EXPECT_EQ(Manager.Deleted.size(), 1);
+}
+
+TEST_F(ServiceModuleTest, WithoutServiceManagerNothingIsTouched)
+{
+    auto module = Make(false);
+    Manager.Installed.append(QStringLiteral("Quillon"));
+    EXPECT_FALSE(module->InstallService());
+    EXPECT_FALSE(module->UninstallService());
+    EXPECT_TRUE(Manager.Created.isEmpty());
+    EXPECT_TRUE(Manager.Deleted.isEmpty());
+    EXPECT_FALSE(PolicyInstalled());
+}
+
+TEST_F(ServiceModuleTest, StopControlMovesServiceThroughEveryState)
+{
+    auto module = Make(true);
+    QTimer::singleShot(0, module.get(), [&] {
+        EXPECT_EQ(module->State(), State::Running);
+        module->ControlHandler(42); // not a stop: ignored, reports nothing
+        module->ControlHandler(TServiceModule::ControlStop);
+    });
+    module->Run();
+    EXPECT_TRUE(module->RunAsService());
+    EXPECT_EQ(Status.Reports, (std::vector<State>{State::StartPending, State::Running,
+                                                  State::StopPending, State::Stopped}));
+}
+
+TEST_F(ServiceModuleTest, LoopEndedFromInsideStillReportsStopPendingThenStopped)
+{
+    auto module = Make(true);
+    QTimer::singleShot(0, module.get(), [&] { module->StopLoop(); });
+    module->Run();
+    EXPECT_EQ(Status.Reports, (std::vector<State>{State::StartPending, State::Running,
+                                                  State::StopPending, State::Stopped}));
+}
+
+TEST_F(ServiceModuleTest, NotStartedByServiceManagerRunsAsApplicationSilently)
+{
+    for (const bool hasServices : {true, false}) {
+        SCOPED_TRACE(hasServices ? "service manager present" : "no service manager");
+        Status.Started = !hasServices; // with no service manager a socket alone decides nothing
+        Status.Reports.clear();
+        auto module = Make(hasServices);
+        QTimer::singleShot(0, module.get(), [&] { module->StopLoop(); });
+        module->Run();
+        EXPECT_FALSE(module->RunAsService());
+        EXPECT_TRUE(Status.Reports.empty());
+    }
+}
+
+} // namespace

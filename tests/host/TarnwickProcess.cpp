@@ -1,0 +1,123 @@
+#include "TarnwickProcess.h"
+
+#include "Common.h"
+#include "InstanceLockFile.h"
+#include "LockFileRegistry.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+#include <atomic>
+
+namespace {
+std::atomic<int> Connections{0};
+}
+
+QString TarnwickMachine::Executable()
+{
+    return QStringLiteral(QUILLON_TARNWICK_PATH);
+}
+
+TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnvironment())
+{
+    for (const char *folder :
+         {"app", "lock", "machine", "data", "config", "runtime", "units", "policy", "home"})
+        QDir().mkpath(Path(QString::fromLatin1(folder)));
+    QFile::setPermissions(Path(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FRoot.Script(QStringLiteral("systemctl"), "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n");
+    const auto set = [this](const char *name, const QString &value) {
+        FEnvironment.insert(QString::fromLatin1(name), value);
+    };
+    set("QUILLON_APP_DIR", Path(QStringLiteral("app")));
+    set("QUILLON_LOCK_DIR", Path(QStringLiteral("lock")));
+    set("QUILLON_MACHINE_DIR", Path(QStringLiteral("machine")));
+    set("QUILLON_SYSTEMD_UNIT_DIR", Path(QStringLiteral("units")));
+    set("QUILLON_DBUS_SYSTEM_DIR", Path(QStringLiteral("policy")));
+    set("QUILLON_SYSTEMCTL", Path(QStringLiteral("systemctl")));
+    set("XDG_DATA_HOME", Path(QStringLiteral("data")));
+    set("XDG_CONFIG_HOME", Path(QStringLiteral("config")));
+    set("XDG_RUNTIME_DIR", Path(QStringLiteral("runtime")));
+    set("HOME", Path(QStringLiteral("home")));
+    set("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+    FEnvironment.remove(QStringLiteral("NOTIFY_SOCKET"));
+    // No system bus here: service mode finds none rather than the machine's.
+    set("DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=") + Path(QStringLiteral("nobus")));
+
+    // A bus of our own, whose activation folders follow XDG_DATA_HOME above.
+    FBusDaemon.setProcessEnvironment(FEnvironment);
+    FBusDaemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+    if (!FBusDaemon.waitForStarted(10000))
+        return;
+    const QDeadlineTimer deadline(10000);
+    while (!FBusDaemon.canReadLine() && !deadline.hasExpired())
+        FBusDaemon.waitForReadyRead(100);
+    FBusAddress = QString::fromUtf8(FBusDaemon.readLine()).trimmed();
+    set("DBUS_SESSION_BUS_ADDRESS", FBusAddress);
+    FConnectionName = QStringLiteral("tarnwick-test-%1").arg(++Connections);
+}
+
+TarnwickMachine::~TarnwickMachine()
+{
+    if (!FConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(FConnectionName);
+    FBusDaemon.terminate();
+    FBusDaemon.waitForFinished(5000);
+}
+
+QDBusConnection TarnwickMachine::Bus() const
+{
+    return QDBusConnection::connectToBus(FBusAddress, FConnectionName);
+}
+
+std::unique_ptr<QProcess> TarnwickMachine::Start(const QStringList &arguments) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(FEnvironment);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(Executable(), arguments);
+    process->waitForStarted(10000);
+    return process;
+}
+
+bool TarnwickMachine::Run(const QStringList &arguments, int *exitCode, int timeoutMs) const
+{
+    const auto process = Start(arguments);
+    if (!process->waitForFinished(timeoutMs)) {
+        process->kill();
+        process->waitForFinished();
+        return false;
+    }
+    *exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    return true;
+}
+
+QString TarnwickMachine::ActivationFile() const
+{
+    return Path(QStringLiteral("data/dbus-1/services/com.brevant.Tarnwick.service"));
+}
+
+QString TarnwickMachine::LockFile() const
+{
+    return LockFileRegistry(Path(QStringLiteral("lock")))
+        .LockFilePath(TarnwickWindowClass, QString());
+}
+
+QStringList TarnwickMachine::SystemctlCalls() const
+{
+    return QString::fromUtf8(TempFolder::Read(Path(QStringLiteral("calls"))))
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool TarnwickMachine::WaitForLock(bool held, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (InstanceLockFile::IsHeld(LockFile()) != held) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TempFolder.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <memory>
+
+// A private session bus and a scratch machine for running the real tarnwick: locks, machine
+// settings, XDG folders, unit and policy folders and a stand-in systemctl all live in one
+// temporary folder, so nothing on this machine is touched.
+class TarnwickMachine
+{
+public:
+    TarnwickMachine();
+    ~TarnwickMachine();
+
+    bool BusReady() const { return !FBusAddress.isEmpty(); }
+    QDBusConnection Bus() const;
+    QProcessEnvironment Environment() const { return FEnvironment; }
+    void SetEnv(const QString &name, const QString &value) { FEnvironment.insert(name, value); }
+
+    // Starts tarnwick with the machine's environment.
+    std::unique_ptr<QProcess> Start(const QStringList &arguments) const;
+    // Runs tarnwick to its end; false when it did not end within the time.
+    bool Run(const QStringList &arguments, int *exitCode, int timeoutMs = 20000) const;
+
+    QString Path(const QString &name) const { return FRoot.File(name); }
+    QString ActivationFile() const;
+    QString UnitFile() const { return Path(QStringLiteral("units/quillon.service")); }
+    QString PolicyFile() const { return Path(QStringLiteral("policy/com.brevant.Tarnwick.conf")); }
+    QString LockFile() const;
+    QStringList SystemctlCalls() const;
+    bool WaitForLock(bool held, int timeoutMs = 20000) const;
+
+    static QString Executable();
+
+private:
+    TempFolder FRoot;
+    QProcessEnvironment FEnvironment;
+    QProcess FBusDaemon;
+    QString FBusAddress;
+    QString FConnectionName;
+};

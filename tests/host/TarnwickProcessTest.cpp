@@ -1,0 +1,221 @@
+#include "TarnwickProcess.h"
+#include "TarnwickBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QString SystemdRuntime = QStringLiteral("/run/systemd/system");
+
+class TarnwickProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Machine.BusReady())
+            GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    // Pretends to be started by a service manager, which makes the machine one with services.
+    void PretendServiceManager()
+    {
+        Machine.SetEnv(QStringLiteral("NOTIFY_SOCKET"), Machine.Path(QStringLiteral("notify")));
+    }
+    int RunToEnd(const QStringList &arguments)
+    {
+        int exitCode = -1;
+        EXPECT_TRUE(Machine.Run(arguments, &exitCode)) << qPrintable(arguments.join(u' '));
+        return exitCode;
+    }
+    QString Activation() const
+    {
+        return QString::fromUtf8(TempFolder::Read(Machine.ActivationFile()));
+    }
+
+    TarnwickMachine Machine;
+};
+
+TEST_F(TarnwickProcessTest, RegServerWritesActivationFileAnyCaseDashOrSlash)
+{
+    for (const char *argument : {"-RegServer", "/regserver", "-REGSERVER"}) {
+        QFile::remove(Machine.ActivationFile());
+        EXPECT_EQ(RunToEnd({QString::fromLatin1(argument)}), 0) << argument;
+        EXPECT_TRUE(Activation().contains(QStringLiteral("Exec=\"") +
+                                          TarnwickMachine::Executable() +
+                                          QStringLiteral("\" -Automation")))
+            << argument << ": " << qPrintable(Activation());
+    }
+}
+
+TEST_F(TarnwickProcessTest, UnRegServerRemovesActivationFile)
+{
+    EXPECT_EQ(RunToEnd({QStringLiteral("-RegServer")}), 0);
+    ASSERT_TRUE(QFileInfo::exists(Machine.ActivationFile()));
+    EXPECT_EQ(RunToEnd({QStringLiteral("/UnRegServer")}), 0);
+    EXPECT_FALSE(QFileInfo::exists(Machine.ActivationFile()));
+}
+
+TEST_F(TarnwickProcessTest, RefusedRegServerWriteFails)
+{
+    // A file where the activation folder belongs.
+    QDir(Machine.Path(QStringLiteral("data"))).removeRecursively();
+    QFile blocker(Machine.Path(QStringLiteral("data")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_NE(RunToEnd({QStringLiteral("-RegServer")}), 0);
+}
+
+TEST_F(TarnwickProcessTest, InstallWithoutServiceManagerDoesNothing)
+{
+    if (QFileInfo::exists(SystemdRuntime))
+        GTEST_SKIP() << "this machine runs systemd";
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Uninstall")}), 0);
+    EXPECT_FALSE(QFileInfo::exists(Machine.UnitFile()));
+    EXPECT_FALSE(QFileInfo::exists(Machine.PolicyFile()));
+    EXPECT_TRUE(Machine.SystemctlCalls().isEmpty());
+}
+
+TEST_F(TarnwickProcessTest, InstallWinsOverUninstallAndWritesUnitAndPolicy)
+{
+    PretendServiceManager();
+    EXPECT_EQ(RunToEnd({QStringLiteral("/install"), QStringLiteral("-UNINSTALL")}), 0);
+    const QString unit = QString::fromUtf8(TempFolder::Read(Machine.UnitFile()));
+    EXPECT_TRUE(
+        unit.contains(QStringLiteral("ExecStart=\"") + TarnwickMachine::Executable() + u'"'))
+        << qPrintable(unit);
+    EXPECT_TRUE(QFileInfo::exists(Machine.PolicyFile()));
+    EXPECT_EQ(Machine.SystemctlCalls(), (QStringList{QStringLiteral("daemon-reload"),
+                                                     QStringLiteral("enable quillon.service")}));
+    // Installed already: nothing more happens.
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
+    EXPECT_EQ(Machine.SystemctlCalls().size(), 2);
+
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Uninstall")}), 0);
+    EXPECT_FALSE(QFileInfo::exists(Machine.UnitFile()));
+    EXPECT_FALSE(QFileInfo::exists(Machine.PolicyFile()));
+    EXPECT_EQ(
+        Machine.SystemctlCalls().mid(2),
+        (QStringList{QStringLiteral("stop quillon.service"),
+                     QStringLiteral("disable quillon.service"), QStringLiteral("daemon-reload")}));
+}
+
+TEST_F(TarnwickProcessTest, SecondInstanceEndsAtOnce)
+{
+    const auto first = Machine.Start({});
+    ASSERT_TRUE(Machine.WaitForLock(true));
+    // Every start writes the activation file.
+    EXPECT_TRUE(QFileInfo::exists(Machine.ActivationFile()));
+    EXPECT_EQ(RunToEnd({}), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(20000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+QDBusMessage FactoryCall(const char *method, const QVariant &argument)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(TarnwickBus::ServiceName),
+        QString::fromLatin1(TarnwickBus::FactoryPath),
+        QString::fromLatin1(TarnwickBus::FactoryInterface), QString::fromLatin1(method));
+    call << argument;
+    return call;
+}
+
+TEST_F(TarnwickProcessTest, AutomationStartEndsWhenLastObjectIsReleased)
+{
+    const auto process = Machine.Start({QStringLiteral("-Automation")});
+    QDBusConnection bus = Machine.Bus();
+    const QDeadlineTimer deadline(20000);
+    while (!bus.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName)) &&
+           !deadline.hasExpired())
+        QThread::msleep(50);
+    const QDBusReply<QDBusObjectPath> invoker =
+        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::SvcInvokerProgId)));
+    ASSERT_TRUE(invoker.isValid()) << qPrintable(invoker.error().message());
+    const QDBusReply<QDBusObjectPath> manager =
+        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
+    ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
+
+    bus.call(FactoryCall("Release", QVariant::fromValue(invoker.value())));
+    EXPECT_FALSE(process->waitForFinished(1000)) << "ended with an object still held";
+    bus.call(FactoryCall("Release", QVariant::fromValue(manager.value())));
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST_F(TarnwickProcessTest, BusStartsTarnwickForAClientAfterRegServer)
+{
+    EXPECT_EQ(RunToEnd({QStringLiteral("-RegServer")}), 0);
+    QDBusConnection bus = Machine.Bus();
+    const QDBusReply<QDBusObjectPath> invoker =
+        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::SvcInvokerProgId)),
+                 QDBus::Block, 30000);
+    ASSERT_TRUE(invoker.isValid()) << qPrintable(invoker.error().message());
+    EXPECT_TRUE(Machine.WaitForLock(true));
+    bus.call(FactoryCall("Release", QVariant::fromValue(invoker.value())));
+    EXPECT_TRUE(Machine.WaitForLock(false)) << "the started tarnwick did not end";
+}
+
+// A datagram socket that stands in for systemd's notification socket.
+class NotifySocket
+{
+public:
+    explicit NotifySocket(const QString &path)
+        : FFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = path.toLocal8Bit();
+        qstrncpy(address.sun_path, bytes.constData(), sizeof(address.sun_path));
+        Bound = ::bind(FFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    }
+    ~NotifySocket() { ::close(FFd); }
+    // The next message, or "" when none came in time.
+    QByteArray Next(int timeoutMs = 20000)
+    {
+        pollfd p = {FFd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return {};
+        char buffer[4096];
+        const ssize_t n = ::recv(FFd, buffer, sizeof(buffer), 0);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    }
+    bool Bound = false;
+
+private:
+    int FFd;
+};
+
+TEST_F(TarnwickProcessTest, ServiceReportsEveryStateAndStopsOnTerm)
+{
+    PretendServiceManager();
+    NotifySocket notify(Machine.Path(QStringLiteral("notify")));
+    ASSERT_TRUE(notify.Bound);
+    const auto process = Machine.Start({});
+    EXPECT_EQ(notify.Next(), QByteArray("STATUS=Starting"));
+    EXPECT_EQ(notify.Next(), QByteArray("READY=1\nSTATUS=Running"));
+    ::kill(pid_t(process->processId()), SIGTERM);
+    EXPECT_EQ(notify.Next(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
+    EXPECT_EQ(notify.Next(), QByteArray("STATUS=Stopped"));
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+} // namespace
