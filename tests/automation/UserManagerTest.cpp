@@ -1,10 +1,13 @@
 #include "AutomationFixture.h"
 #include "TarnwickBus.h"
+#include "UserProfile.h"
 #include "Waiting.h"
 
 #include <QDBusMessage>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
 
 namespace {
 
@@ -371,6 +374,39 @@ TEST_F(UserManagerTest, SignInAndOutFollowTheSession)
     ASSERT_TRUE(Succeeds(QStringLiteral("SignOut")));
     EXPECT_EQ(FSession->CurrentState(), usInactive);
     EXPECT_EQ(FService.Operations().last(), QStringLiteral("LogOut"));
+}
+
+} // namespace
+
+namespace {
+
+// The heartbeat worker and the bus calls share the session; the race checker watches this one.
+TEST_F(UserManagerTest, HeartbeatsOnAWorkerThreadAndCallsDoNotCollide)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSignedIn());
+    ASSERT_TRUE(Succeeds(QStringLiteral("SaveSetting"),
+                         {QStringLiteral("<LocalSetting><Host>%1</Host><HeartBeat>0</HeartBeat>"
+                                         "<AutoConnect>0</AutoConnect></LocalSetting>")
+                              .arg(FService.Host())}));
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        while (!stop) {
+            FSession->HeartbeatTick();
+            QThread::msleep(1);
+        }
+    }));
+    worker->start();
+    for (int i = 0; i < 20; ++i) {
+        const QString email = QStringLiteral("n%1@quillon.test").arg(i);
+        ASSERT_TRUE(
+            Succeeds(QStringLiteral("SaveUser"),
+                     {UserInfoText(QStringLiteral("-1"), email, QStringLiteral("Q"), {}), false}));
+        EXPECT_TRUE(StoredUserInfo().contains(email));
+    }
+    stop = true;
+    worker->wait();
+    EXPECT_TRUE(FService.Operations().contains(QStringLiteral("NotifyOnline")));
+    EXPECT_NO_THROW(LoadUsers(AppPath(QStringLiteral("UserProfile.xml"))));
 }
 
 } // namespace
