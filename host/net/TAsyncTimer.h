@@ -12,7 +12,8 @@ class QThread;
 //
 // The worker starts when the owning thread next returns to its event loop (or at Start()), so
 // that hooks assigned right after construction are in place before the worker runs OnInit.
-// All setters may be called from any thread.
+// All setters may be called from any thread, OnTimer itself included. A handler that throws ends
+// the worker (OnUninit still runs). Never destroy the timer from its own handlers.
 class TAsyncTimer : public QObject
 {
     Q_OBJECT

@@ -37,6 +37,7 @@ public:
     // of the dotted form; 0 after a failed connection. Safe to read from any thread.
     quint32 LocalAddr() const { return FLocalAddr.load(); }
 
+    // A lookup or a connection is under way.
     bool Probing() const;
     void StartProbe();
     void CancelProbe();
