@@ -15,14 +15,46 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     }
 
-    void reset() { FReceived = 0; }
+    void reset()
+    {
+        FReceived = 0;
+        FHead.clear();
+        FHeadDone = false;
+    }
 
 private:
     void onReadyRead(QTcpSocket *socket)
     {
-        FReceived += socket->bytesAvailable();
-        if (FReceived <= FLimit + HeaderAllowance)
-            return;
+        const qint64 arrived = socket->bytesAvailable();
+        FReceived += arrived;
+        if (FReceived > FLimit + HeaderAllowance || announcesTooMuch(socket->peek(arrived)))
+            refuse(socket);
+    }
+
+    // A request whose announced length is over the limit is refused before its body comes.
+    bool announcesTooMuch(const QByteArray &arrived)
+    {
+        if (FHeadDone)
+            return false;
+        FHead += arrived;
+        const qsizetype end = FHead.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        FHeadDone = true;
+        const QByteArray head = FHead.left(end).toLower();
+        FHead.clear();
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        if (at < 0)
+            return false;
+        const qsizetype lineEnd = head.indexOf("\r\n", at + 2);
+        bool ok = false;
+        const qint64 length =
+            head.mid(at + 17, lineEnd < 0 ? -1 : lineEnd - at - 17).trimmed().toLongLong(&ok);
+        return ok && length > FLimit;
+    }
+
+    void refuse(QTcpSocket *socket)
+    {
         // Stop the HTTP server from buffering more of this request, answer, and hang up.
         QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
         if (socket->isTransactionStarted())
@@ -36,6 +68,8 @@ private:
 
     qint64 FLimit;
     qint64 FReceived = 0;
+    QByteArray FHead;
+    bool FHeadDone = false;
 };
 } // namespace
 

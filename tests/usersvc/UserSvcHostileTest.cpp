@@ -40,6 +40,10 @@ QList<HostileCase> cases()
     return {
         {"oversized", post(huge), 413, ""},
         {"just over the limit", post(justOver), 413, ""},
+        {"announces too much",
+         "POST /services/UserSoapSvc.dll/soap/IUserOperation HTTP/1.1\r\nHost: x\r\n"
+         "Content-Length: 99999999999\r\n\r\n<a/>",
+         413, ""},
         {"not xml", post("this is not xml"), 500, "SOAP-ENV:Client"},
         {"truncated envelope", post(envelope("CheckExist", "<Domain>a.test</Domain>").left(120)),
          500, "Malformed request"},
