@@ -1,13 +1,17 @@
 #include "TarnwickProcess.h"
 #include "TarnwickBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -217,5 +221,133 @@ TEST_F(TarnwickProcessTest, ServiceReportsEveryStateAndStopsOnTerm)
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
 }
+
+#ifdef QUILLON_USERSVC_PATH
+// The real service on loopback, the real tarnwick: a signed-in account with HeartBeat 1 reports
+// its address every two seconds.
+class HeartbeatTest : public TarnwickProcessTest
+{
+protected:
+    void StartService()
+    {
+        const QString db = Machine.Path(QStringLiteral("accounts.db"));
+        QProcess add;
+        add.start(QStringLiteral(QUILLON_USERSVC_PATH),
+                  {QStringLiteral("add-account"), QStringLiteral("--db"), db,
+                   QStringLiteral("--domain"), QStringLiteral("beat.quillon.example"),
+                   QStringLiteral("--email"), QStringLiteral("beat@localhost")});
+        ASSERT_TRUE(add.waitForFinished(20000));
+        Key = QString::fromUtf8(add.readAllStandardOutput()).trimmed();
+        ASSERT_FALSE(Key.isEmpty());
+        const QString portFile = Machine.Path(QStringLiteral("port"));
+        Service.start(QStringLiteral(QUILLON_USERSVC_PATH),
+                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--db"), db, QStringLiteral("--outbox"),
+                       Machine.Path(QStringLiteral("home")), QStringLiteral("--port-file"),
+                       portFile});
+        QObject::connect(&Service, &QProcess::readyReadStandardError, [this] {
+            while (Service.canReadLine()) {
+                if (Service.readLine().contains("NotifyOnline"))
+                    Notified.append(Clock.elapsed());
+            }
+        });
+        Service.setReadChannel(QProcess::StandardError);
+        const QDeadlineTimer deadline(20000);
+        while (TempFolder::Read(portFile).trimmed().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(50);
+        Port = TempFolder::Read(portFile).trimmed().toInt();
+        ASSERT_GT(Port, 0);
+    }
+    void WriteProfiles()
+    {
+        QFile app(Machine.Path(QStringLiteral("app/AppProfile.xml")));
+        ASSERT_TRUE(app.open(QIODevice::WriteOnly));
+        app.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Application>\n"
+                                 "  <Language>1033</Language>\n  <Version>1.0.0</Version>\n"
+                                 "  <Hosts>\n    <Host>127.0.0.1:%1</Host>\n  </Hosts>\n"
+                                 "  <NetState>\n    <Host>127.0.0.1</Host>\n    <Port>%1</Port>\n"
+                                 "    <Interval>5</Interval>\n  </NetState>\n</Application>\n")
+                      .arg(Port)
+                      .toUtf8());
+        QFile users(Machine.Path(QStringLiteral("app/UserProfile.xml")));
+        ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+        users.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Users>\n</Users>\n");
+    }
+    QDBusMessage ManagerCall(const QString &path, const char *method, const QVariantList &args)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(TarnwickBus::ServiceName), path,
+            QString::fromLatin1(TarnwickBus::UserManagerInterface), QString::fromLatin1(method));
+        call.setArguments(args);
+        return Machine.Bus().call(call, QDBus::Block, 30000);
+    }
+    int UserState(const QString &path)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QString::fromLatin1(TarnwickBus::ServiceName), path,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QString::fromLatin1(TarnwickBus::UserManagerInterface)
+            << QStringLiteral("UserState");
+        const QDBusReply<QDBusVariant> reply = Machine.Bus().call(get);
+        return reply.isValid() ? reply.value().variant().toInt() : -1;
+    }
+    void TearDown() override
+    {
+        Service.terminate();
+        Service.waitForFinished(10000);
+    }
+
+    QProcess Service;
+    QString Key;
+    int Port = 0;
+    QElapsedTimer Clock;
+    QList<qint64> Notified;
+};
+
+TEST_F(HeartbeatTest, HeartBeatOneSendsNotifyOnlineEveryTwoSeconds)
+{
+    Clock.start();
+    StartService();
+    WriteProfiles();
+    const auto tarnwick = Machine.Start({});
+    QDBusConnection bus = Machine.Bus();
+    const QDeadlineTimer started(20000);
+    while (!bus.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName)) &&
+           !started.hasExpired())
+        QThread::msleep(50);
+    const QDBusReply<QDBusObjectPath> manager =
+        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
+    ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
+    const QString path = manager.value().path();
+    const QDBusMessage changed = ManagerCall(path, "ChangeUser", {Key});
+    ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
+    const QDBusReply<QString> setting = ManagerCall(path, "LoadSetting", {});
+    ASSERT_TRUE(setting.isValid()) << qPrintable(setting.error().message());
+    QString text = setting.value();
+    text.replace(QRegularExpression(QStringLiteral("<HeartBeat>\\d+</HeartBeat>")),
+                 QStringLiteral("<HeartBeat>1</HeartBeat>"));
+    ASSERT_NE(ManagerCall(path, "SaveSetting", {text}).type(), QDBusMessage::ErrorMessage);
+    // Signed in by the detector's first online event when the account connects by itself.
+    const QDeadlineTimer signIn(20000);
+    while (UserState(path) != TarnwickBus::usActive && !signIn.hasExpired())
+        QThread::msleep(200);
+    if (UserState(path) != TarnwickBus::usActive)
+        ManagerCall(path, "SignIn", {});
+    EXPECT_EQ(UserState(path), TarnwickBus::usActive);
+    Notified.clear(); // only what follows the new period counts
+
+    // Online within a generous time, then a period of about two seconds.
+    const QDeadlineTimer deadline(60000);
+    while (Notified.size() < 6 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_GE(Notified.size(), 6) << "NotifyOnline calls seen: " << Notified.size();
+    const double period = double(Notified.last() - Notified[1]) / (Notified.size() - 2);
+    EXPECT_GT(period, 1500.0);
+    EXPECT_LT(period, 3000.0);
+    ::kill(pid_t(tarnwick->processId()), SIGTERM);
+    ASSERT_TRUE(tarnwick->waitForFinished(30000));
+    EXPECT_EQ(tarnwick->exitCode(), 0);
+}
+#endif
 
 } // namespace
