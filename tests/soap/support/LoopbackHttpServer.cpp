@@ -1,11 +1,12 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
-#include <QMetaObject>
-#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <memory>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <future>
 #include <optional>
 
 namespace {
@@ -63,29 +64,66 @@ QByteArray LoopbackHttpRequest::header(const QByteArray &name) const
     return {};
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+// The server and its sockets live and die inside run(), on the thread that serves them.
+class LoopbackHttpServer::Thread : public QThread
 {
-    m_thread.start();
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            m_server = new QTcpServer(m_context);
-            m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_context,
-                             [this] { onNewConnection(); });
-        },
-        Qt::BlockingQueuedConnection);
+public:
+    explicit Thread(LoopbackHttpServer &owner) : m_owner(owner) {}
+
+    std::promise<quint16> listening;
+    std::promise<void> finished;
+    // Set by the owner; the thread ends its own loop. Waking the loop from another thread
+    // would go through the event dispatcher, whose hand-over ThreadSanitizer cannot see.
+    std::atomic<bool> stop = false;
+
+protected:
+    void run() override
+    {
+        {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            QObject::connect(&server, &QTcpServer::newConnection, &server,
+                             [this, &server] { accept(server); });
+            QTimer stopPoll;
+            QObject::connect(&stopPoll, &QTimer::timeout, &stopPoll, [this] {
+                if (stop)
+                    exit();
+            });
+            stopPoll.start(10);
+            listening.set_value(server.serverPort());
+            exec();
+        }
+        finished.set_value();
+    }
+
+private:
+    void accept(QTcpServer &server)
+    {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket, buffer] { m_owner.onReadyRead(socket, buffer.get()); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    LoopbackHttpServer &m_owner;
+};
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler)
+    : m_handler(std::move(handler)), m_thread(std::make_unique<Thread>(*this))
+{
+    std::future<quint16> port = m_thread->listening.get_future();
+    m_thread->start();
+    m_port = port.get();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(
-        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    std::future<void> finished = m_thread->finished.get_future();
+    m_thread->stop = true;
+    finished.wait();
+    m_thread->wait();
 }
 
 QString LoopbackHttpServer::hostAndPort() const
@@ -95,37 +133,26 @@ QString LoopbackHttpServer::hostAndPort() const
 
 void LoopbackHttpServer::setHandler(Handler handler)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_handler = std::move(handler);
 }
 
 QList<LoopbackHttpRequest> LoopbackHttpServer::requests() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
 LoopbackHttpRequest LoopbackHttpServer::lastRequest() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_requests.isEmpty() ? LoopbackHttpRequest() : m_requests.last();
 }
 
 void LoopbackHttpServer::clearRequests()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_requests.clear();
-}
-
-void LoopbackHttpServer::onNewConnection()
-{
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        socket->setParent(m_context);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                         [this, socket, buffer] { onReadyRead(socket, buffer.get()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
 }
 
 void LoopbackHttpServer::onReadyRead(QTcpSocket *socket, QByteArray *buffer)
@@ -148,7 +175,7 @@ LoopbackHttpReply LoopbackHttpServer::handle(const LoopbackHttpRequest &request)
 {
     Handler handler;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_requests.append(request);
         handler = m_handler;
     }

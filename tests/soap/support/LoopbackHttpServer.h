@@ -2,14 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QString>
-#include <QThread>
 #include <functional>
+#include <memory>
+#include <mutex>
 
-class QObject;
-class QTcpServer;
 class QTcpSocket;
 
 struct LoopbackHttpRequest
@@ -62,15 +60,16 @@ public:
     void clearRequests();
 
 private:
-    void onNewConnection();
+    class Thread;
+    friend class Thread;
+
     void onReadyRead(QTcpSocket *socket, QByteArray *buffer);
     LoopbackHttpReply handle(const LoopbackHttpRequest &request);
 
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    QTcpServer *m_server = nullptr;
-    quint16 m_port = 0;
-    mutable QMutex m_mutex;
+    // Handed over through std::mutex and std::future, which ThreadSanitizer can see.
+    mutable std::mutex m_mutex;
     Handler m_handler;
     QList<LoopbackHttpRequest> m_requests;
+    quint16 m_port = 0;
+    std::unique_ptr<Thread> m_thread;
 };
