@@ -9,14 +9,13 @@
 #include "UserProfile.h"
 #include "UserSoapFace.h"
 
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <limits>
 #include <optional>
 #include <string>
 
-using Locker = QMutexLocker<QRecursiveMutex>;
+using Locker = TSessionLocker;
 
 namespace {
 
@@ -117,7 +116,7 @@ TSessionController::TSessionController(TSessionOptions options, QObject *parent)
 TSessionController::~TSessionController()
 {
     DoneService();
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceError.clear();
     FUserOperation.reset();
     FActiveUser = {};
@@ -127,7 +126,7 @@ TSessionController::~TSessionController()
 
 void TSessionController::InitService()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceInitialized = false;
     FCurrentState = usNoUser;
     FAppDoc = {};
@@ -170,7 +169,7 @@ void TSessionController::LoadProfiles()
 
 void TSessionController::DoneService()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     try {
         if (FCurrentUserId > 0 && IsOnline())
             UserSignOut();
@@ -199,7 +198,7 @@ void TSessionController::ReplaceUserOperation(const QString &host)
 
 void TSessionController::UserSignIn()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceError.clear();
     if (!IsOnline() || FActiveUser.IsNull())
         return;
@@ -224,7 +223,7 @@ void TSessionController::UserSignIn()
 
 void TSessionController::UserSignOut()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     const auto settleState =
         qScopeGuard([this] { FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive; });
     if (IsOnline() && FUserOperation)
@@ -234,7 +233,7 @@ void TSessionController::UserSignOut()
 
 void TSessionController::NetworkOnline()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     try {
         if (!FActiveUser.IsNull() && FActiveUser.LocalSetting().AutoConnect())
             UserSignIn();
@@ -245,7 +244,7 @@ void TSessionController::NetworkOnline()
 
 void TSessionController::NetworkOffline()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceError.clear();
     try {
         UserSignOut();
@@ -256,7 +255,7 @@ void TSessionController::NetworkOffline()
 
 void TSessionController::HeartbeatTick()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     if (!IsOnline())
         return;
     try {
@@ -278,13 +277,13 @@ void TSessionController::HeartbeatTick()
 
 void TSessionController::RecordError(const QString &message)
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceError = message;
 }
 
 void TSessionController::SetServiceError(const QString &text)
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FServiceError = text;
 }
 
@@ -295,7 +294,7 @@ void TSessionController::NotifyCallState(int phase)
 
 void TSessionController::ChangeUser(const QString &RegKey)
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     if (!FServiceInitialized)
         throw QuillonError(Text(TarnwickText::InitFailed));
     const std::optional<qint32> sequence = TAccountKeys::SequenceOf(RegKey);
@@ -378,103 +377,103 @@ TXMLUserType TSessionController::FetchNewUser(const QString &RegKey)
 
 UserState TSessionController::CurrentState() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FCurrentState;
 }
 
 qint32 TSessionController::CurrentUserId() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FCurrentUserId;
 }
 
 qint32 TSessionController::RanNum() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FRanNum;
 }
 
 bool TSessionController::ServiceInitialized() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FServiceInitialized;
 }
 
 QString TSessionController::ServiceError() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FServiceError;
 }
 
 bool TSessionController::IsOnline() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FNetworkState && FNetworkState->Online();
 }
 
 qint32 TSessionController::HeartbeatCounter() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FHeartbeatCounter;
 }
 
 void TSessionController::SetHeartbeatCounter(qint32 value)
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     FHeartbeatCounter = value;
 }
 
 bool TSessionController::HasActiveUser() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return !FActiveUser.IsNull();
 }
 
 QString TSessionController::ActiveDomain() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FActiveUser.IsNull() ? QString() : FActiveUser.UserInfo().Domain();
 }
 
 QString TSessionController::AppVersion() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FAppDoc.IsNull() ? QString() : FAppDoc.Version();
 }
 
 TXMLApplicationType TSessionController::AppDoc() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FAppDoc;
 }
 
 TXMLUsersType TSessionController::UsersDoc() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return TXMLUsersType(FUsersDoc);
 }
 
 TXMLUserType TSessionController::ActiveUser() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FActiveUser;
 }
 
 IUserOperation *TSessionController::UserOperation() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FUserOperation.get();
 }
 
 TNetworkState *TSessionController::NetworkState() const
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     return FNetworkState;
 }
 
 void TSessionController::SaveUserProfile()
 {
-    Locker lock(&FLock);
+    Locker lock(FLock);
     if (FUsersDoc.IsNull())
         throw QuillonError(Text(TarnwickText::InitFailed));
     FUsersDoc.OwnerDocument()->SaveToFile(UserProfilePath());

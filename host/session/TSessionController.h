@@ -7,12 +7,16 @@
 #include "UserState.h"
 
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 class IUserOperation;
 class TNetworkState;
+
+// The session lock: a standard mutex, so that ThreadSanitizer sees every hand-over.
+using TSessionMutex = std::recursive_mutex;
+using TSessionLocker = std::lock_guard<TSessionMutex>;
 
 // The session of the one account that Tarnwick keeps online: the loaded profiles, the active
 // user, the proxy of the user service, the network detector, the sign-in state and the last error.
@@ -79,8 +83,9 @@ public:
     QString AppVersion() const;
 
     // The rest is for operations made of several steps (the automation objects): hold Lock()
-    // for as long as the returned handles or pointers are used.
-    QRecursiveMutex &Lock() const { return FLock; }
+    // for as long as the returned handles or pointers are used:
+    //     TSessionLocker lock(session.Lock());
+    TSessionMutex &Lock() const { return FLock; }
     // Null handles while not loaded.
     TXMLApplicationType AppDoc() const;
     TXMLUsersType UsersDoc() const;
@@ -111,7 +116,7 @@ private:
     void SetServiceError(const QString &text);
 
     TSessionOptions FOptions;
-    mutable QRecursiveMutex FLock;
+    mutable TSessionMutex FLock;
 
     TXMLApplicationType FAppDoc;
     TXMLNode FUsersDoc;

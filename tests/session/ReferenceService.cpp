@@ -29,10 +29,7 @@ struct ReferenceService::TStack
 ReferenceService::ReferenceService()
 {
     RequestLog::setEnabled(false);
-    FContext = new QObject;
-    FContext->moveToThread(&FThread);
-    FThread.start();
-    OnServiceThread([this](TStack &) {});
+    FThread = std::thread([this] { ServiceLoop(); });
     FServer = std::make_unique<LoopbackHttpServer>(
         [this](const LoopbackHttpRequest &request) { return Handle(request); });
 }
@@ -40,28 +37,54 @@ ReferenceService::ReferenceService()
 ReferenceService::~ReferenceService()
 {
     FServer.reset();
-    QMetaObject::invokeMethod(
-        FContext, [this] { FStack.reset(); }, Qt::BlockingQueuedConnection);
-    FThread.quit();
-    FThread.wait();
-    delete FContext;
+    {
+        std::lock_guard lock(FQueueLock);
+        FStopping = true;
+    }
+    FQueueChanged.notify_all();
+    FThread.join();
+}
+
+void ReferenceService::ServiceLoop()
+{
+    TStack stack(FDir);
+    FStack = &stack;
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(FQueueLock);
+            FQueueChanged.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+            if (FQueue.empty())
+                return;
+            job = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        job();
+    }
 }
 
 void ReferenceService::OnServiceThread(const std::function<void(TStack &)> &work)
 {
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
+    bool done = false;
     std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        FContext,
-        [&] {
+    {
+        std::lock_guard lock(FQueueLock);
+        FQueue.push_back([&] {
             try {
-                if (!FStack)
-                    FStack = std::make_unique<TStack>(FDir);
                 work(*FStack);
             } catch (...) {
                 failure = std::current_exception();
             }
-        },
-        Qt::BlockingQueuedConnection);
+            std::lock_guard doneGuard(doneLock);
+            done = true;
+            doneChanged.notify_all();
+        });
+    }
+    FQueueChanged.notify_all();
+    std::unique_lock lock(doneLock);
+    doneChanged.wait(lock, [&] { return done; });
     if (failure)
         std::rethrow_exception(failure);
 }

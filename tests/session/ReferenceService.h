@@ -7,15 +7,19 @@
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
-#include <QThread>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // The reference user service on a loopback port, with every call it receives recorded. A fault
 // set for an operation replaces the service's reply to it, for failures that a real service
 // cannot be made to produce on demand. The service keeps to a thread of its own (its database
-// connection belongs to one thread); the HTTP side and the test reach it from theirs.
+// connection belongs to one thread); the HTTP side and the test hand it work through a queue
+// guarded by standard primitives, which ThreadSanitizer can follow.
 class ReferenceService
 {
 public:
@@ -44,11 +48,15 @@ private:
     LoopbackHttpReply Handle(const LoopbackHttpRequest &request);
     // Runs work on the service's thread and waits for it; its exception comes back here.
     void OnServiceThread(const std::function<void(TStack &)> &work);
+    void ServiceLoop();
 
     QTemporaryDir FDir;
-    QThread FThread;
-    QObject *FContext = nullptr;
-    std::unique_ptr<TStack> FStack;
+    std::mutex FQueueLock;
+    std::condition_variable FQueueChanged;
+    std::deque<std::function<void()>> FQueue;
+    bool FStopping = false;
+    TStack *FStack = nullptr; // used on the service thread only
+    std::thread FThread;
     mutable QMutex FLock;
     QList<LoopbackSoapCall> FCalls;
     QHash<QString, LoopbackHttpReply> FFaults;

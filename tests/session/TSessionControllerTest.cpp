@@ -11,7 +11,7 @@
 
 namespace {
 
-using Locker = QMutexLocker<QRecursiveMutex>;
+using Locker = TSessionLocker;
 
 int FileMode(const QString &path)
 {
@@ -208,14 +208,14 @@ TEST_F(SessionTest, FailedLogInIsRecordedWithTheServicePrefix)
     };
     const QList<Row> rows = {
         {"key the service does not know",
-         [](ReferenceService &service) {
+         [](ReferenceService &service) -> QString {
              const QString key = service.AddAccount(QStringLiteral("wrong.example"));
              const qint32 sequence = *TAccountKeys::SequenceOf(key);
              return QString::number(sequence) + QStringLiteral("-AAAAAAAAAAAAAAAAAAAA");
          },
          {}},
         {"service fault",
-         [](ReferenceService &service) {
+         [](ReferenceService &service) -> QString {
              service.SetFault(QStringLiteral("LogIn"), soapFault(QStringLiteral("Account locked")));
              return service.AddAccount(QStringLiteral("locked.example"));
          },
@@ -348,7 +348,7 @@ TEST_F(SessionTest, HeartbeatFollowsThePeriod)
             FSession->HeartbeatTick();
 
         EXPECT_EQ(FService.Operations(), QStringList(row.sent, QStringLiteral("NotifyOnline")));
-        Locker lock(&FSession->Lock());
+        Locker lock(FSession->Lock());
         EXPECT_EQ(FSession->ActiveUser().UserInfo().OnlineIP(), qint32(0x0100007F));
     }
     EXPECT_FALSE(ReadFile(QStringLiteral("UserProfile.xml")).contains("16777343"))
@@ -401,7 +401,7 @@ TEST_F(SessionTest, ChangeUserFetchesANewAccountAndRecordsItsKey)
     EXPECT_EQ(FSession->CurrentState(), usInactive);
     ASSERT_TRUE(FSession->HasActiveUser());
     {
-        Locker lock(&FSession->Lock());
+        Locker lock(FSession->Lock());
         const TXMLUserType user = FSession->ActiveUser();
         EXPECT_EQ(user.Sequence(), sequence);
         EXPECT_EQ(user.LocalSetting().Host(), FService.Host());
