@@ -2,6 +2,8 @@
 
 #include "QuillonError.h"
 
+#include <QFile>
+
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -168,6 +170,9 @@ THttpReply TCurlTransport::Post(const QString &url, const QByteArray &envelope) 
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, FOptions.UserAgent.constData());
+    const QByteArray caFile = QFile::encodeName(FOptions.CaFile);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FOptions.ConnectTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 #include <memory>
 
@@ -470,7 +472,45 @@ TEST_P(FailureTest, FailsWithItsMessageAndRecordsItForSessionCallsOnly)
 INSTANTIATE_TEST_SUITE_P(Kinds, FailureTest, ::testing::ValuesIn(Failures()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SoapTest, HttpsHostIsNeverSpokenToInClear)
+QString TestData(const char *name)
+{
+    return qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/tests/soap/data/") +
+           QString::fromLatin1(name);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(SoapTest, HttpsTrustsOnlyAVerifiedCertificate)
+{
+    const LoopbackTlsIdentity identity{ReadAll(TestData("loopback-cert.pem")),
+                                       ReadAll(TestData("loopback-key.pem"))};
+    ASSERT_FALSE(identity.certificatePem.isEmpty());
+    LoopbackHttpServer tls([](const LoopbackHttpRequest &) { return soapInt("LogIn", 5); },
+                           identity);
+    const QString url = UserServiceUrl(QStringLiteral("https://") + tls.hostAndPort());
+
+    Wired untrusted(url);
+    try {
+        untrusted.proxy->LogIn(Key, 0, 0);
+        ADD_FAILURE() << "a self-signed certificate was accepted";
+    } catch (const QuillonError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("certificate")))
+            << error.message().toStdString();
+    }
+    EXPECT_TRUE(tls.requests().isEmpty());
+
+    TSoapTransportOptions options = ShortTimeouts();
+    options.CaFile = TestData("loopback-cert.pem");
+    Wired trusted(url, options);
+    EXPECT_EQ(trusted.proxy->LogIn(Key, 0, 0), 5);
+    EXPECT_EQ(tls.requests().size(), 1);
+}
+
+TEST_F(SoapTest, HttpsEndpointIsNeverSpokenToInClear)
 {
     server.setHandler([](const LoopbackHttpRequest &) { return soapInt("LogIn", 1); });
     Wired wired(UserServiceUrl(QStringLiteral("https://") + server.hostAndPort()));

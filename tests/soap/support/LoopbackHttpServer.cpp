@@ -1,6 +1,9 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -68,7 +71,8 @@ QByteArray LoopbackHttpRequest::header(const QByteArray &name) const
 class LoopbackHttpServer::Thread : public QThread
 {
 public:
-    explicit Thread(LoopbackHttpServer &owner) : m_owner(owner) {}
+    Thread(LoopbackHttpServer &owner, const LoopbackTlsIdentity &tls) : m_owner(owner), m_tls(tls)
+    {}
 
     std::promise<quint16> listening;
     std::promise<void> finished;
@@ -80,9 +84,11 @@ protected:
     void run() override
     {
         {
-            QTcpServer server;
+            const std::unique_ptr<QTcpServer> owned = makeServer();
+            QTcpServer &server = *owned;
             server.listen(QHostAddress::LocalHost, 0);
-            QObject::connect(&server, &QTcpServer::newConnection, &server,
+            // Emitted after the handshake for TLS, unlike newConnection.
+            QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server,
                              [this, &server] { accept(server); });
             QTimer stopPoll;
             QObject::connect(&stopPoll, &QTimer::timeout, &stopPoll, [this] {
@@ -97,6 +103,18 @@ protected:
     }
 
 private:
+    std::unique_ptr<QTcpServer> makeServer() const
+    {
+        if (m_tls.certificatePem.isEmpty())
+            return std::make_unique<QTcpServer>();
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(m_tls.certificatePem, QSsl::Pem));
+        config.setPrivateKey(QSslKey(m_tls.privateKeyPem, QSsl::Rsa, QSsl::Pem));
+        server->setSslConfiguration(config);
+        return server;
+    }
+
     void accept(QTcpServer &server)
     {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
@@ -104,14 +122,17 @@ private:
             QObject::connect(socket, &QTcpSocket::readyRead, socket,
                              [this, socket, buffer] { m_owner.onReadyRead(socket, buffer.get()); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->bytesAvailable() > 0)
+                m_owner.onReadyRead(socket, buffer.get());
         }
     }
 
     LoopbackHttpServer &m_owner;
+    LoopbackTlsIdentity m_tls;
 };
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler)
-    : m_handler(std::move(handler)), m_thread(std::make_unique<Thread>(*this))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const LoopbackTlsIdentity &tls)
+    : m_handler(std::move(handler)), m_thread(std::make_unique<Thread>(*this, tls))
 {
     std::future<quint16> port = m_thread->listening.get_future();
     m_thread->start();

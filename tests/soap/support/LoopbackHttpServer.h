@@ -37,6 +37,13 @@ struct LoopbackHttpReply
     bool drop = false;
 };
 
+// A certificate and its key, both PEM, for a server that speaks HTTPS.
+struct LoopbackTlsIdentity
+{
+    QByteArray certificatePem;
+    QByteArray privateKeyPem;
+};
+
 // An HTTP/1.1 server on 127.0.0.1 with its own thread and event loop, so that blocking clients
 // can call it from the test's thread. Each request goes to the handler (on the server's thread)
 // and is recorded.
@@ -45,7 +52,7 @@ class LoopbackHttpServer
 public:
     using Handler = std::function<LoopbackHttpReply(const LoopbackHttpRequest &)>;
 
-    explicit LoopbackHttpServer(Handler handler = {});
+    explicit LoopbackHttpServer(Handler handler = {}, const LoopbackTlsIdentity &tls = {});
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer &) = delete;
     LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
