@@ -1,11 +1,13 @@
 #include "SessionFixture.h"
 
 #include "QuillonError.h"
-#include "TAsyncTimer.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // The heartbeat worker ticks while the main thread signs in and out, changes the user, reads the
 // state and handles the call-state notifications. Neither thread may wait for the other, and
@@ -27,15 +29,21 @@ TEST_F(SessionTest, HeartbeatWorkerAndMainThreadShareTheSession)
         received += phase == 0 || phase == 1;
     });
 
-    QAtomicInt ticks;
-    {
-        TAsyncTimer timer;
-        timer.SetInterval(1);
-        timer.SetOnTimer([&](TAsyncTimer *) {
+    // Stands in for the tray's heartbeat timer, ticking far faster than once a second.
+    std::atomic<int> ticks = 0;
+    std::atomic<bool> stop = false;
+    std::thread worker([&] {
+        while (!stop) {
             FSession->HeartbeatTick();
-            ticks.fetchAndAddRelaxed(1);
-        });
-        timer.Start();
+            ++ticks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto joinWorker = qScopeGuard([&] {
+        stop = true;
+        worker.join();
+    });
+    {
         for (int round = 0; round < 30; ++round) {
             try {
                 FSession->UserSignOut();
@@ -48,13 +56,18 @@ TEST_F(SessionTest, HeartbeatWorkerAndMainThreadShareTheSession)
             if (round % 10 == 9) {
                 // Restarts the session: the worker must never see the old detector or proxy.
                 FSession->ChangeUser(key);
-                WaitOnline();
-                ASSERT_TRUE(WaitFor([this] { return FSession->CurrentUserId() > 0; }));
+                if (!WaitFor([this] { return FSession->CurrentUserId() > 0; })) {
+                    ADD_FAILURE() << "the restarted session never signed in";
+                    break;
+                }
             }
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(WaitFor([&] { return ticks.loadRelaxed() > 30; }));
-    } // waits for a running tick
+        EXPECT_TRUE(WaitFor([&] { return ticks > 30; }));
+    }
+    joinWorker.dismiss();
+    stop = true;
+    worker.join();
 
     EXPECT_EQ(FSession->ServiceError(), QString());
     EXPECT_GT(FService.Operations().count(QStringLiteral("NotifyOnline")), 30)
