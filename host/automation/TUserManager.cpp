@@ -8,11 +8,10 @@
 #include "TarnwickText.h"
 #include "UserProfile.h"
 
-#include <QMutexLocker>
 
 namespace {
 
-using Locker = QMutexLocker<QRecursiveMutex>;
+using Locker = TSessionLocker;
 
 void Require(bool condition, TarnwickText::Id message)
 {
@@ -85,7 +84,7 @@ void TUserManager::ChangeUser(const QString &RegKey)
 void TUserManager::ResendKey(const QString &Domain)
 {
     Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckOnline();
         Require(!Domain.isEmpty(), TarnwickText::EmptyDomain);
@@ -96,7 +95,7 @@ void TUserManager::ResendKey(const QString &Domain)
 QString TUserManager::LoadUser(bool remote)
 {
     return Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         if (remote) {
@@ -113,7 +112,7 @@ QString TUserManager::LoadUser(bool remote)
 void TUserManager::SaveUser(const QString &UserData, bool remote)
 {
     Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         const TXMLUserInfoType received = ParseUserInfoText(UserData);
@@ -150,7 +149,7 @@ void TUserManager::SendUser(const TXMLUserInfoType &received, const QString &Use
 QString TUserManager::LoadSetting()
 {
     return Invoke([this] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         return FSession.ActiveUser().LocalSetting().XML();
@@ -160,7 +159,7 @@ QString TUserManager::LoadSetting()
 void TUserManager::SaveSetting(const QString &LocalSetting)
 {
     Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         const TXMLLocalSettingType received = ParseLocalSetting(LocalSetting);
@@ -172,7 +171,7 @@ void TUserManager::SaveSetting(const QString &LocalSetting)
 void TUserManager::RebuildKey()
 {
     Invoke([this] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         CheckSignedIn();
@@ -183,7 +182,7 @@ void TUserManager::RebuildKey()
 void TUserManager::ResendAnswer()
 {
     Invoke([this] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         CheckSignedIn();
@@ -194,7 +193,7 @@ void TUserManager::ResendAnswer()
 QStringList TUserManager::GetDomainList(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckOnline();
         return QStringList(Service().GetDomainList(Domain));
@@ -204,7 +203,7 @@ QStringList TUserManager::GetDomainList(const QString &Domain)
 bool TUserManager::CheckExist(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckOnline();
         return Service().CheckExist(Domain);
@@ -215,7 +214,7 @@ void TUserManager::NewUser(const QString &UserName, const QString &Domain, const
                            const QString &Answer)
 {
     Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckOnline();
         IUserOperation &service = Service();
@@ -253,7 +252,7 @@ void TUserManager::RegisterAccount(qint32 id, const QString &UserName, const QSt
 int TUserManager::GetSeqByDomain(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckOnline();
         return int(Service().GetSeqByDomain(Domain));
@@ -263,7 +262,7 @@ int TUserManager::GetSeqByDomain(const QString &Domain)
 bool TUserManager::SignIn()
 {
     return Invoke([this] {
-        Locker lock(&FSession.Lock());
+        Locker lock(FSession.Lock());
         CheckOnline();
         FSession.UserSignIn();
         return FSession.CurrentUserId() > 0;

@@ -37,7 +37,6 @@ void AutomationTest::SetUp()
     });
     ASSERT_NO_FATAL_FAILURE(FService.Start());
     WriteAppProfile();
-    FClient = std::make_unique<BusClient>(QStringLiteral("automation-test-client"));
 }
 
 void AutomationTest::TearDown()
@@ -111,7 +110,7 @@ qint32 AutomationTest::AddAccount(const QString &domain, QString *key)
     return TAccountKeys::SequenceOf(added).value_or(0);
 }
 
-void AutomationTest::Start()
+void AutomationTest::StartSession()
 {
     TSessionOptions options;
     options.DefaultDetectHost.clear(); // only the profile's probe host is ever contacted
@@ -119,6 +118,11 @@ void AutomationTest::Start()
     FSession->InitService();
     if (TNetworkState *detector = FSession->NetworkState())
         detector->SetDetectInterval(FastProbeMsec);
+}
+
+void AutomationTest::Start()
+{
+    StartSession();
     FFactory = std::make_unique<TClassFactory>(*FSession, QDBusConnection::sessionBus(), false);
     ASSERT_NO_THROW(FFactory->Register());
 }
@@ -144,16 +148,23 @@ void AutomationTest::WaitOffline()
     ASSERT_TRUE(WaitFor([this] { return !FSession->IsOnline(); })) << "never offline";
 }
 
+BusClient &AutomationTest::Client()
+{
+    if (!FClient)
+        FClient = std::make_unique<BusClient>(QStringLiteral("automation-test-client"));
+    return *FClient;
+}
+
 QDBusObjectPath AutomationTest::Manager()
 {
     if (FManager.path().isEmpty())
-        FManager = FClient->Create(QString::fromLatin1(TarnwickBus::UserManagerProgId));
+        FManager = Client().Create(QString::fromLatin1(TarnwickBus::UserManagerProgId));
     return FManager;
 }
 
 QDBusMessage AutomationTest::CallManager(const QString &method, const QVariantList &arguments)
 {
-    return FClient->Call(Manager(), method, arguments);
+    return Client().Call(Manager(), method, arguments);
 }
 
 bool AutomationTest::Succeeds(const QString &method, const QVariantList &arguments)

@@ -42,11 +42,15 @@ protected:
     // An account at the service whose key is stored beside the profile; returns its sequence.
     qint32 AddAccount(const QString &domain, QString *key = nullptr);
 
+    // The session alone; Start adds the class factory on the session bus.
+    void StartSession();
     void Start();
     void SetNetwork(bool online);
     void WaitOnline();
     void WaitOffline();
 
+    // The test's own bus client, connected on first use.
+    BusClient &Client();
     // The test client's user manager, created on first use.
     QDBusObjectPath Manager();
     QDBusMessage CallManager(const QString &method, const QVariantList &arguments = {});

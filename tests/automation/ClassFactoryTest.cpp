@@ -5,6 +5,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -25,26 +26,26 @@ protected:
 TEST_F(ClassFactoryTest, CreatesEachClassUnderItsInterfaceAndReleasesIt)
 {
     QSignalSpy released(FFactory.get(), &TClassFactory::lastObjectReleased);
-    const QDBusObjectPath manager = FClient->Create(UserManagerId);
-    const QDBusObjectPath invoker = FClient->Create(SvcInvokerId);
+    const QDBusObjectPath manager = Client().Create(UserManagerId);
+    const QDBusObjectPath invoker = Client().Create(SvcInvokerId);
     ASSERT_TRUE(manager.path().startsWith(QLatin1String("/com/brevant/Tarnwick/")));
     ASSERT_NE(manager.path(), invoker.path());
     EXPECT_EQ(FFactory->ObjectCount(), 2);
 
-    EXPECT_EQ(FClient->Get(manager, QStringLiteral("UserState")).type(),
+    EXPECT_EQ(Client().Get(manager, QStringLiteral("UserState")).type(),
               QDBusMessage::ReplyMessage);
-    EXPECT_EQ(FClient->Call(invoker, QStringLiteral("RegService")).type(),
+    EXPECT_EQ(Client().Call(invoker, QStringLiteral("RegService")).type(),
               QDBusMessage::ReplyMessage);
 
-    EXPECT_EQ(FClient->Release(manager).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Client().Release(manager).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(released.count(), 0);
-    EXPECT_EQ(FClient->Release(invoker).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Client().Release(invoker).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(released.count(), 1);
     EXPECT_EQ(FFactory->ObjectCount(), 0);
     // A released object is gone from the bus, and cannot be released twice.
-    EXPECT_EQ(FClient->Get(manager, QStringLiteral("UserState")).type(),
+    EXPECT_EQ(Client().Get(manager, QStringLiteral("UserState")).type(),
               QDBusMessage::ErrorMessage);
-    EXPECT_EQ(FClient->Release(manager).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(Client().Release(manager).type(), QDBusMessage::ErrorMessage);
 }
 
 TEST_F(ClassFactoryTest, OtherProgramIdentifiersAreNotRegistered)
@@ -52,7 +53,7 @@ TEST_F(ClassFactoryTest, OtherProgramIdentifiersAreNotRegistered)
     for (const QString &progId :
          {QString(), QStringLiteral("Tarnwick.Other"), QStringLiteral("tarnwick.usermanager"),
           QStringLiteral("Tarnwick.UserManager ")}) {
-        const QDBusMessage reply = FClient->CallFactory(QStringLiteral("CreateObject"), {progId});
+        const QDBusMessage reply = Client().CallFactory(QStringLiteral("CreateObject"), {progId});
         EXPECT_EQ(reply.errorName(), QLatin1String(TarnwickBus::ErrorClassNotRegistered))
             << "progId \"" << progId.toStdString() << "\"";
     }
@@ -62,14 +63,14 @@ TEST_F(ClassFactoryTest, OtherProgramIdentifiersAreNotRegistered)
 TEST_F(ClassFactoryTest, OnlyTheOwnerCallsAnObjectOrReleasesIt)
 {
     BusClient other(QStringLiteral("automation-test-other"));
-    const QDBusObjectPath manager = FClient->Create(UserManagerId);
+    const QDBusObjectPath manager = Client().Create(UserManagerId);
 
     EXPECT_EQ(other.Call(manager, QStringLiteral("LoadSetting")).errorName(),
               QLatin1String(TarnwickBus::ErrorAccessDenied));
     EXPECT_EQ(other.Release(manager).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(FFactory->ObjectCount(), 1);
 
-    EXPECT_EQ(FClient->Call(manager, QStringLiteral("LoadSetting")).errorName(),
+    EXPECT_EQ(Client().Call(manager, QStringLiteral("LoadSetting")).errorName(),
               QLatin1String(TarnwickBus::ErrorUnexpected))
         << "the owner reaches the member itself";
 }
@@ -97,11 +98,11 @@ TEST_F(ClassFactoryTest, ServerCountFollowsTheRoleOfEachInvoker)
          1},
     };
     for (const RoleCase &c : cases) {
-        const QDBusObjectPath invoker = FClient->Create(SvcInvokerId);
+        const QDBusObjectPath invoker = Client().Create(SvcInvokerId);
         for (const QString &call : c.Calls)
-            ASSERT_EQ(FClient->Call(invoker, call).type(), QDBusMessage::ReplyMessage) << c.Name;
+            ASSERT_EQ(Client().Call(invoker, call).type(), QDBusMessage::ReplyMessage) << c.Name;
         EXPECT_EQ(FFactory->ServerCount(), c.WhileAlive) << c.Name;
-        FClient->Release(invoker);
+        Client().Release(invoker);
         EXPECT_EQ(FFactory->ServerCount(), 0) << c.Name << ", after release";
     }
 }
@@ -109,12 +110,12 @@ TEST_F(ClassFactoryTest, ServerCountFollowsTheRoleOfEachInvoker)
 TEST_F(ClassFactoryTest, TwoToolsCountTwiceUntilBothAreGone)
 {
     BusClient other(QStringLiteral("automation-test-other"));
-    const QDBusObjectPath first = FClient->Create(SvcInvokerId);
+    const QDBusObjectPath first = Client().Create(SvcInvokerId);
     const QDBusObjectPath second = other.Create(SvcInvokerId);
-    FClient->Call(first, QStringLiteral("RegServer"));
+    Client().Call(first, QStringLiteral("RegServer"));
     other.Call(second, QStringLiteral("RegServer"));
     EXPECT_EQ(FFactory->ServerCount(), 2);
-    FClient->Release(first);
+    Client().Release(first);
     EXPECT_EQ(FFactory->ServerCount(), 1);
     other.Release(second);
     EXPECT_EQ(FFactory->ServerCount(), 0);
@@ -152,7 +153,7 @@ TEST_F(ClassFactoryTest, ASecondHostCannotTakeTheName)
     }
     QDBusConnection::disconnectFromBus(name);
     // The first one still serves.
-    EXPECT_EQ(FClient->CallFactory(QStringLiteral("CreateObject"), {SvcInvokerId}).type(),
+    EXPECT_EQ(Client().CallFactory(QStringLiteral("CreateObject"), {SvcInvokerId}).type(),
               QDBusMessage::ReplyMessage);
 }
 
@@ -162,6 +163,56 @@ TEST(CallerCheckTest, RootIsAlwaysAdmittedAndAnUnknownGroupAdmitsNobodyElse)
     EXPECT_FALSE(TCallerCheck::UidAllowed(65534, QStringLiteral("no-such-group-here")));
     // Every user is in its own primary group.
     EXPECT_TRUE(TCallerCheck::UidAllowed(65534, QStringLiteral("nogroup")));
+}
+
+} // namespace
+
+namespace {
+
+// The wire contract that clients are written against: names and D-Bus signatures.
+TEST_F(ClassFactoryTest, ObjectsPublishTheContractedMembers)
+{
+    const struct
+    {
+        QString ProgId;
+        QStringList Members;
+    } classes[] = {
+        {UserManagerId,
+         {QStringLiteral("<property name=\"UserState\" type=\"i\" access=\"read\"/>"),
+          QStringLiteral("<property name=\"Answer\" type=\"s\" access=\"readwrite\"/>"),
+          QStringLiteral("<property name=\"Online\" type=\"b\" access=\"read\"/>"),
+          QStringLiteral("<method name=\"ChangeUser\"><arg name=\"RegKey\" type=\"s\" "
+                         "direction=\"in\"/>"),
+          QStringLiteral("<method name=\"LoadUser\"><arg type=\"s\" direction=\"out\"/>"
+                         "<arg name=\"remote\" type=\"b\" direction=\"in\"/>"),
+          QStringLiteral("<method name=\"GetDomainList\"><arg type=\"as\" direction=\"out\"/>"),
+          QStringLiteral("<method name=\"GetSeqByDomain\"><arg type=\"i\" direction=\"out\"/>"),
+          QStringLiteral("<method name=\"NewUser\"><arg name=\"UserName\" type=\"s\" "
+                         "direction=\"in\"/><arg name=\"Domain\" type=\"s\" direction=\"in\"/>"
+                         "<arg name=\"Email\" type=\"s\" direction=\"in\"/><arg name=\"Answer\" "
+                         "type=\"s\" direction=\"in\"/>"),
+          QStringLiteral("<method name=\"SignIn\"><arg type=\"b\" direction=\"out\"/>")}},
+        {SvcInvokerId,
+         {QStringLiteral("<method name=\"RegService\">"),
+          QStringLiteral("<method name=\"RegServer\">")}},
+    };
+    for (const auto &c : classes) {
+        const QDBusObjectPath path = Client().Create(c.ProgId);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(TarnwickBus::ServiceName), path.path(),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                            QStringLiteral("introspect"));
+        QString xml = bus.call(call, QDBus::BlockWithGui).arguments().value(0).toString();
+        QDBusConnection::disconnectFromBus(QStringLiteral("introspect"));
+        xml.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
+        EXPECT_TRUE(xml.contains(
+            QStringLiteral("<interface name=\"%1\">").arg(BusClient::InterfaceOf(path))))
+            << xml.toStdString();
+        for (const QString &member : c.Members)
+            EXPECT_TRUE(xml.contains(member))
+                << member.toStdString() << "\nin " << xml.toStdString();
+    }
 }
 
 } // namespace

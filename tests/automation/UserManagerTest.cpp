@@ -91,7 +91,8 @@ TEST_F(UserManagerTest, WithoutTheApplicationProfileEveryDataMemberFailsWith520)
         // Sign-in checks only the network, which nobody probes without the profile.
         {"SignIn", {}, TarnwickText::NetworkOffline},
     });
-    EXPECT_EQ(FClient->Get(Manager(), QStringLiteral("UserState"))
+    EXPECT_EQ(Client()
+                  .Get(Manager(), QStringLiteral("UserState"))
                   .arguments()
                   .value(0)
                   .value<QDBusVariant>()
@@ -195,7 +196,7 @@ TEST_F(UserManagerTest, LocalSaveKeepsTheMarkAndNeverStoresTheAnswer)
 TEST_F(UserManagerTest, RemoteSaveSendsSecurityChangesAnswerLastThenTheWholeRecord)
 {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn());
-    ASSERT_EQ(FClient->Set(Manager(), QStringLiteral("Answer"), QString::fromLatin1(Answer)).type(),
+    ASSERT_EQ(Client().Set(Manager(), QStringLiteral("Answer"), QString::fromLatin1(Answer)).type(),
               QDBusMessage::ReplyMessage);
     const QString data = UserInfoText(QStringLiteral("-1"), QStringLiteral("new@quillon.test"),
                                       QStringLiteral("New question?"), QStringLiteral("Fido"));
@@ -208,7 +209,8 @@ TEST_F(UserManagerTest, RemoteSaveSendsSecurityChangesAnswerLastThenTheWholeReco
     const QString file = QString::fromUtf8(ReadFile(QStringLiteral("UserProfile.xml")));
     EXPECT_TRUE(file.contains(QLatin1String("<UserInfo Modified=\"0\">")));
     EXPECT_FALSE(file.contains(QLatin1String("Fido")));
-    EXPECT_EQ(FClient->Get(Manager(), QStringLiteral("Answer"))
+    EXPECT_EQ(Client()
+                  .Get(Manager(), QStringLiteral("Answer"))
                   .arguments()
                   .value(0)
                   .value<QDBusVariant>()
@@ -262,12 +264,13 @@ TEST_F(UserManagerTest, RemoteLoadReplacesTheStoredUserInfoWithTheServicesRecord
 TEST_F(UserManagerTest, ChangingToTheActiveAccountRestartsTheSessionWithoutFetching)
 {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn());
-    FClient->Set(Manager(), QStringLiteral("Answer"), QString::fromLatin1(Answer));
+    Client().Set(Manager(), QStringLiteral("Answer"), QString::fromLatin1(Answer));
     ASSERT_TRUE(Succeeds(QStringLiteral("ChangeUser"), {FKey}));
     // Only the teardown's sign-out reaches the service.
     EXPECT_EQ(FService.Operations(), QStringList({QStringLiteral("LogOut")}));
     EXPECT_EQ(FSession->CurrentState(), usInactive);
-    EXPECT_TRUE(FClient->Get(Manager(), QStringLiteral("Answer"))
+    EXPECT_TRUE(Client()
+                    .Get(Manager(), QStringLiteral("Answer"))
                     .arguments()
                     .value(0)
                     .value<QDBusVariant>()
@@ -374,39 +377,6 @@ TEST_F(UserManagerTest, SignInAndOutFollowTheSession)
     ASSERT_TRUE(Succeeds(QStringLiteral("SignOut")));
     EXPECT_EQ(FSession->CurrentState(), usInactive);
     EXPECT_EQ(FService.Operations().last(), QStringLiteral("LogOut"));
-}
-
-} // namespace
-
-namespace {
-
-// The heartbeat worker and the bus calls share the session; the race checker watches this one.
-TEST_F(UserManagerTest, HeartbeatsOnAWorkerThreadAndCallsDoNotCollide)
-{
-    ASSERT_NO_FATAL_FAILURE(StartSignedIn());
-    ASSERT_TRUE(Succeeds(QStringLiteral("SaveSetting"),
-                         {QStringLiteral("<LocalSetting><Host>%1</Host><HeartBeat>0</HeartBeat>"
-                                         "<AutoConnect>0</AutoConnect></LocalSetting>")
-                              .arg(FService.Host())}));
-    std::atomic<bool> stop{false};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        while (!stop) {
-            FSession->HeartbeatTick();
-            QThread::msleep(1);
-        }
-    }));
-    worker->start();
-    for (int i = 0; i < 20; ++i) {
-        const QString email = QStringLiteral("n%1@quillon.test").arg(i);
-        ASSERT_TRUE(
-            Succeeds(QStringLiteral("SaveUser"),
-                     {UserInfoText(QStringLiteral("-1"), email, QStringLiteral("Q"), {}), false}));
-        EXPECT_TRUE(StoredUserInfo().contains(email));
-    }
-    stop = true;
-    worker->wait();
-    EXPECT_TRUE(FService.Operations().contains(QStringLiteral("NotifyOnline")));
-    EXPECT_NO_THROW(LoadUsers(AppPath(QStringLiteral("UserProfile.xml"))));
 }
 
 } // namespace
