@@ -8,16 +8,33 @@
 #include "TTarnwickForms.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+// No display to show a tray or a window on (a service, a server, the offscreen platform).
+bool Headless()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform == "offscreen" || platform == "minimal";
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    // A service or a server has no display: run without the icon rather than not at all.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The About box is the only window ever shown; closing it must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // Without a display the windows would show nothing: the tray's logic runs on its own, and
+    // the widget toolkit is never loaded.
+    const bool headless = Headless();
+    std::unique_ptr<QCoreApplication> app;
+    if (headless) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        // The About box is the only window ever shown; closing it must not end the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
 
     SystemdServiceManager manager;
     SdNotifyStatus status;
@@ -26,5 +43,6 @@ int main(int argc, char **argv)
     LockFileRegistry instances;
     TTarnwickApp tarnwick({&manager, &status, &policy, &registration, &instances, IsNTPlatform(),
                            QCoreApplication::applicationFilePath()});
-    return tarnwick.Main(QCoreApplication::arguments(), &TTarnwickForms::Create);
+    return tarnwick.Main(QCoreApplication::arguments(),
+                         headless ? TTarnwickApp::TFormFactory() : &TTarnwickForms::Create);
 }
