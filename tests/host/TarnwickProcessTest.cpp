@@ -281,16 +281,16 @@ protected:
         call.setArguments(args);
         return Machine.Bus().call(call, QDBus::Block, 30000);
     }
-    int UserState(const QString &path)
+    QVariant Property(const QString &path, const char *name)
     {
         QDBusMessage get = QDBusMessage::createMethodCall(
             QString::fromLatin1(TarnwickBus::ServiceName), path,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QString::fromLatin1(TarnwickBus::UserManagerInterface)
-            << QStringLiteral("UserState");
+        get << QString::fromLatin1(TarnwickBus::UserManagerInterface) << QString::fromLatin1(name);
         const QDBusReply<QDBusVariant> reply = Machine.Bus().call(get);
-        return reply.isValid() ? reply.value().variant().toInt() : -1;
+        return reply.isValid() ? reply.value().variant() : QVariant();
     }
+    int UserState(const QString &path) { return Property(path, "UserState").toInt(); }
     void TearDown() override
     {
         Service.terminate();
@@ -319,6 +319,10 @@ TEST_F(HeartbeatTest, HeartBeatOneSendsNotifyOnlineEveryTwoSeconds)
         bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
     ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
     const QString path = manager.value().path();
+    // A change of user needs the network: wait for the first probe.
+    const QDeadlineTimer online(30000);
+    while (!Property(path, "Online").toBool() && !online.hasExpired())
+        QThread::msleep(100);
     const QDBusMessage changed = ManagerCall(path, "ChangeUser", {Key});
     ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
     const QDBusReply<QString> setting = ManagerCall(path, "LoadSetting", {});
