@@ -123,6 +123,11 @@ TEST_F(SystemdServiceManagerTest, FailingSystemctlFailsCreate)
 
 TEST(StopSignalWatcher, TermAndIntArriveOnTheEventLoop)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds signals back from a thread that waits in uninstrumented code; the
+    // process tests send the real program SIGTERM instead.
+    GTEST_SKIP() << "signals are deferred under ThreadSanitizer";
+#endif
     for (const int number : {SIGTERM, SIGINT}) {
         StopSignalWatcher watcher;
         int received = 0;
