@@ -1,6 +1,7 @@
 #include "OutboxMailer.h"
 
 #include "QuillonError.h"
+#include "WholeFileCommit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,8 +34,8 @@ void OutboxMailer::send(const MailMessage &message)
         throw QuillonError(
             QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(message.toRfc5322());
-    if (!file.commit())
-        throw QuillonError(
-            QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
+    const QByteArray content = message.toRfc5322();
+    file.write(content);
+    if (const QString error = CommitWholeFile(file, content.size()); !error.isEmpty())
+        throw QuillonError(QStringLiteral("Cannot write to the outbox: %1").arg(error));
 }

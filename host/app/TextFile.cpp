@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include "QuillonError.h"
+#include "WholeFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,10 @@ void WriteTextFile(const QString &path, const QString &text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    file.write(text.toUtf8());
-    if (!file.commit())
-        throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const QByteArray content = text.toUtf8();
+    file.write(content);
+    if (const QString error = CommitWholeFile(file, content.size()); !error.isEmpty())
+        throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, error));
 }
 
 bool RemoveFileIfPresent(const QString &path)

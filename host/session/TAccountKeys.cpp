@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "QuillonError.h"
 #include "TarnwickText.h"
+#include "WholeFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -89,9 +90,10 @@ void TAccountKeys::WriteKeys(const QStringList &keys) const
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw QuillonError(
             QStringLiteral("Cannot write %1: %2").arg(FFilePath, file.errorString()));
+    QByteArray content;
     for (const QString &key : keys)
-        file.write(key.toLatin1() + '\n');
-    if (!file.commit())
-        throw QuillonError(
-            QStringLiteral("Cannot write %1: %2").arg(FFilePath, file.errorString()));
+        content += key.toLatin1() + '\n';
+    file.write(content);
+    if (const QString error = CommitWholeFile(file, content.size()); !error.isEmpty())
+        throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(FFilePath, error));
 }

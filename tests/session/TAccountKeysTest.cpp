@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -106,4 +108,37 @@ TEST(TAccountKeysTest, FailuresNameNoKey)
         EXPECT_FALSE(error.message().contains(QStringLiteral("SECRET")));
     }
     EXPECT_THROW(keys.Store(QStringLiteral("not a key")), QuillonError);
+}
+
+TEST(TAccountKeysTest, AWriteCutShortKeepsEveryStoredKey)
+{
+    QTemporaryDir dir;
+    TAccountKeys keys(dir.filePath(QStringLiteral("AccountKeys")));
+    for (int sequence = 1; sequence <= 20; ++sequence)
+        keys.Store(QStringLiteral("%1-AAAAAAAAAAAAAAAA").arg(sequence));
+    QFile file(keys.FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // A file size limit cuts the rewrite short, for root as well.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        keys.Store(QStringLiteral("21-BBBBBBBBBBBBBBBB"));
+    } catch (const QuillonError &) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(failed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(keys.KeyFor(20), QStringLiteral("20-AAAAAAAAAAAAAAAA"));
 }
