@@ -9,8 +9,7 @@ class QuillonError : public std::runtime_error
 public:
     explicit QuillonError(const QString &message)
         : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
+    {}
     const QString &message() const noexcept { return FMessage; }
 
 private:

@@ -8,7 +8,6 @@
 #include "TarnwickText.h"
 #include "UserProfile.h"
 
-
 namespace {
 
 using Locker = TSessionLocker;
