@@ -1,40 +1,14 @@
 #include "AutomationFixture.h"
 
 #include "Common.h"
-#include "TAccountKeys.h"
-#include "TNetworkState.h"
 #include "TarnwickBus.h"
 #include "Waiting.h"
 
 #include <QDBusMessage>
-#include <QFile>
-#include <QTcpSocket>
-
-namespace {
-
-constexpr int FastProbeMsec = 100;
-
-void WriteText(const QString &path, const QString &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(text.toUtf8());
-}
-
-} // namespace
 
 void AutomationTest::SetUp()
 {
-    ASSERT_TRUE(FAppDir.isValid());
-    FPreviousAppDir = qgetenv("QUILLON_APP_DIR");
-    qputenv("QUILLON_APP_DIR", FAppDir.path().toLocal8Bit());
-    FPreviousTable = InstallTarnwickText();
-    ASSERT_TRUE(FProbe.listen(QHostAddress::LocalHost));
-    FProbePort = FProbe.serverPort();
-    QObject::connect(&FProbe, &QTcpServer::newConnection, &FProbe, [this] {
-        while (QTcpSocket *socket = FProbe.nextPendingConnection())
-            socket->deleteLater();
-    });
+    ASSERT_NO_FATAL_FAILURE(FInstall.SetUp());
     ASSERT_NO_FATAL_FAILURE(FService.Start());
     WriteAppProfile();
 }
@@ -44,31 +18,17 @@ void AutomationTest::TearDown()
     FClient.reset();
     FFactory.reset();
     FSession.reset();
-    InstallStringTable(FPreviousTable);
-    if (FPreviousAppDir.isNull())
-        qunsetenv("QUILLON_APP_DIR");
-    else
-        qputenv("QUILLON_APP_DIR", FPreviousAppDir);
+    FInstall.TearDown();
 }
 
 QString AutomationTest::AppPath(const QString &name) const
 {
-    return FAppDir.filePath(name);
+    return FInstall.Path(name);
 }
 
 void AutomationTest::WriteAppProfile()
 {
-    WriteText(AppPath(QStringLiteral("AppProfile.xml")),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<Application>\n"
-                             "  <Language>1033</Language>\n"
-                             "  <Version>1.0.0</Version>\n"
-                             "  <Hosts>\n    <Host>%1</Host>\n  </Hosts>\n"
-                             "  <NetState>\n    <Host>127.0.0.1</Host>\n    <Port>%2</Port>\n"
-                             "    <Interval>1</Interval>\n  </NetState>\n"
-                             "</Application>\n")
-                  .arg(FService.Host())
-                  .arg(FProbePort));
+    FInstall.WriteAppProfile(FService.Host());
 }
 
 void AutomationTest::WriteUsers(const QList<StoredUser> &users)
@@ -88,15 +48,12 @@ void AutomationTest::WriteUsers(const QList<StoredUser> &users)
                     .arg(user.AutoConnect ? -1 : 0);
     }
     text += QStringLiteral("</Users>\n");
-    WriteText(AppPath(QStringLiteral("UserProfile.xml")), text);
+    FInstall.WriteFile(QStringLiteral("UserProfile.xml"), text);
 }
 
 QByteArray AutomationTest::ReadFile(const QString &name) const
 {
-    QFile file(AppPath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return FInstall.ReadFile(name);
 }
 
 qint32 AutomationTest::AddAccount(const QString &domain, QString *key)
@@ -104,20 +61,14 @@ qint32 AutomationTest::AddAccount(const QString &domain, QString *key)
     const QString added =
         FService.AddAccount(domain, QStringLiteral("owner@quillon.test"),
                             QStringLiteral("First pet?"), QString::fromLatin1(Answer));
-    TAccountKeys(AppPath(QStringLiteral("AccountKeys"))).Store(added);
     if (key)
         *key = added;
-    return TAccountKeys::SequenceOf(added).value_or(0);
+    return FInstall.StoreKey(added);
 }
 
 void AutomationTest::StartSession()
 {
-    TSessionOptions options;
-    options.DefaultDetectHost.clear(); // only the profile's probe host is ever contacted
-    FSession = std::make_unique<TSessionController>(std::move(options));
-    FSession->InitService();
-    if (TNetworkState *detector = FSession->NetworkState())
-        detector->SetDetectInterval(FastProbeMsec);
+    FSession = TarnwickInstallFolder::StartSession();
 }
 
 void AutomationTest::Start()
@@ -129,13 +80,7 @@ void AutomationTest::Start()
 
 void AutomationTest::SetNetwork(bool online)
 {
-    if (!online) {
-        FProbe.close();
-        return;
-    }
-    if (!FProbe.isListening()) {
-        ASSERT_TRUE(FProbe.listen(QHostAddress::LocalHost, FProbePort));
-    }
+    FInstall.SetNetwork(online);
 }
 
 void AutomationTest::WaitOnline()

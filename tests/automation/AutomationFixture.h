@@ -1,14 +1,12 @@
 #pragma once
 
 #include "BusClient.h"
-#include "StringTable.h"
 #include "TClassFactory.h"
 #include "TSessionController.h"
+#include "TarnwickInstallFolder.h"
 #include "TarnwickText.h"
 #include "UserServiceProcess.h"
 
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -62,12 +60,8 @@ protected:
     QString ErrorOf(const QString &method, const QVariantList &arguments = {});
     static QString Text(TarnwickText::Id id);
 
+    TarnwickInstallFolder FInstall;
     UserServiceProcess FService;
-    QTemporaryDir FAppDir;
-    QTcpServer FProbe;
-    quint16 FProbePort = 0;
-    StringTable FPreviousTable;
-    QByteArray FPreviousAppDir;
     std::unique_ptr<TSessionController> FSession;
     std::unique_ptr<TClassFactory> FFactory;
     std::unique_ptr<BusClient> FClient;

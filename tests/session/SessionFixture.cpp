@@ -1,73 +1,29 @@
 #include "SessionFixture.h"
 
-#include "TAccountKeys.h"
-#include "TNetworkState.h"
-#include "TarnwickText.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QTcpSocket>
 #include <QThread>
-
-namespace {
-
-constexpr int FastProbeMsec = 100;
-
-void WriteText(const QString &path, const QString &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(text.toUtf8());
-}
-
-} // namespace
 
 void SessionTest::SetUp()
 {
-    ASSERT_TRUE(FAppDir.isValid());
-    FPreviousAppDir = qgetenv("QUILLON_APP_DIR");
-    qputenv("QUILLON_APP_DIR", FAppDir.path().toLocal8Bit());
-    FPreviousTable = InstallTarnwickText();
-    ASSERT_TRUE(FProbe.listen(QHostAddress::LocalHost));
-    FProbePort = FProbe.serverPort();
-    // Probe connections are only counted as reachability; drop them as they come.
-    QObject::connect(&FProbe, &QTcpServer::newConnection, &FProbe, [this] {
-        while (QTcpSocket *socket = FProbe.nextPendingConnection())
-            socket->deleteLater();
-    });
+    ASSERT_NO_FATAL_FAILURE(FInstall.SetUp());
     WriteAppProfile();
 }
 
 void SessionTest::TearDown()
 {
     FSession.reset();
-    InstallStringTable(FPreviousTable);
-    if (FPreviousAppDir.isNull())
-        qunsetenv("QUILLON_APP_DIR");
-    else
-        qputenv("QUILLON_APP_DIR", FPreviousAppDir);
+    FInstall.TearDown();
 }
 
 QString SessionTest::AppPath(const QString &name) const
 {
-    return FAppDir.filePath(name);
+    return FInstall.Path(name);
 }
 
 void SessionTest::WriteAppProfile(const QString &serviceHost)
 {
-    const QString host = serviceHost.isEmpty() ? FService.Host() : serviceHost;
-    WriteText(AppPath(QStringLiteral("AppProfile.xml")),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<Application>\n"
-                             "  <Language>1033</Language>\n"
-                             "  <Version>1.0.0</Version>\n"
-                             "  <Hosts>\n    <Host>%1</Host>\n  </Hosts>\n"
-                             "  <NetState>\n    <Host>127.0.0.1</Host>\n    <Port>%2</Port>\n"
-                             "    <Interval>1</Interval>\n  </NetState>\n"
-                             "</Application>\n")
-                  .arg(host)
-                  .arg(FProbePort));
+    FInstall.WriteAppProfile(serviceHost.isEmpty() ? FService.Host() : serviceHost);
 }
 
 void SessionTest::WriteUsers(const QList<TestUser> &users)
@@ -88,36 +44,22 @@ void SessionTest::WriteUsers(const QList<TestUser> &users)
                     .arg(user.AutoConnect ? -1 : 0);
     }
     text += QStringLiteral("</Users>\n");
-    WriteText(AppPath(QStringLiteral("UserProfile.xml")), text);
+    FInstall.WriteFile(QStringLiteral("UserProfile.xml"), text);
 }
 
 QByteArray SessionTest::ReadFile(const QString &name) const
 {
-    QFile file(AppPath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return FInstall.ReadFile(name);
 }
 
 void SessionTest::Start(TSessionOptions options)
 {
-    // Only the profile's detect host is ever probed.
-    options.DefaultDetectHost.clear();
-    FSession = std::make_unique<TSessionController>(std::move(options));
-    FSession->InitService();
-    if (TNetworkState *detector = FSession->NetworkState())
-        detector->SetDetectInterval(FastProbeMsec);
+    FSession = TarnwickInstallFolder::StartSession(std::move(options));
 }
 
 void SessionTest::SetNetwork(bool online)
 {
-    if (online) {
-        if (!FProbe.isListening()) {
-            ASSERT_TRUE(FProbe.listen(QHostAddress::LocalHost, FProbePort));
-        }
-    } else {
-        FProbe.close();
-    }
+    FInstall.SetNetwork(online);
 }
 
 bool SessionTest::WaitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -147,8 +89,7 @@ void SessionTest::WaitOffline()
 qint32 SessionTest::AddStoredAccount(const QString &domain, QString *key)
 {
     const QString added = FService.AddAccount(domain);
-    TAccountKeys(AppPath(QStringLiteral("AccountKeys"))).Store(added);
     if (key)
         *key = added;
-    return *TAccountKeys::SequenceOf(added);
+    return FInstall.StoreKey(added);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "ReferenceService.h"
-#include "StringTable.h"
 #include "TSessionController.h"
+#include "TarnwickInstallFolder.h"
 
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -47,10 +45,6 @@ protected:
     qint32 AddStoredAccount(const QString &domain, QString *key = nullptr);
 
     ReferenceService FService;
-    QTemporaryDir FAppDir;
-    QTcpServer FProbe;
-    quint16 FProbePort = 0;
-    StringTable FPreviousTable;
-    QByteArray FPreviousAppDir;
+    TarnwickInstallFolder FInstall;
     std::unique_ptr<TSessionController> FSession;
 };

@@ -495,7 +495,7 @@ TEST_F(SessionTest, ChangeUserThatCannotBeSavedChangesNothing)
     WriteUsers({{.Sequence = 3, .Active = true}, {.Sequence = sequence}});
     const QByteArray before = ReadFile(QStringLiteral("UserProfile.xml"));
     // A folder where the key file belongs: the key cannot be stored.
-    ASSERT_TRUE(QDir(FAppDir.path()).mkpath(QStringLiteral("AccountKeys/sub")));
+    ASSERT_TRUE(QDir(AppPath(QString())).mkpath(QStringLiteral("AccountKeys/sub")));
     Start();
 
     EXPECT_THROW(FSession->ChangeUser(key), QuillonError);
