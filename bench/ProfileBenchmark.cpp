@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -114,20 +112,26 @@ qint64 ReadEverything(const TXMLUsersType &users)
     return sum;
 }
 
-double ResidentMB()
+// A field of /proc/self/status (VmRSS, VmHWM) in MB.
+double StatusMB(const QByteArray &field)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field).append(':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
+    }
+    return 0;
 }
 
-double PeakMB()
+// Starts the peak over from the present size, so each case measures its own peak even after
+// an earlier case or the file's generation grew the process.
+void ResetPeak()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) * 1024 / 1e6;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 void Run(benchmark::State &state, bool readAll)
@@ -135,14 +139,15 @@ void Run(benchmark::State &state, bool readAll)
     QTemporaryDir dir;
     const QString path = WriteProfile(dir);
     const double fileMB = double(QFile(path).size()) / 1e6;
-    const double before = ResidentMB();
+    ResetPeak();
+    const double before = StatusMB("VmRSS");
     for (auto _ : state) {
         const TXMLUsersType users = LoadUsers(path);
         if (readAll)
             benchmark::DoNotOptimize(ReadEverything(users));
         users.SaveDocument();
     }
-    const double peak = PeakMB() - before;
+    const double peak = StatusMB("VmHWM") - before;
     state.counters["file_MB"] = fileMB;
     state.counters["peak_MB"] = peak;
     state.counters["peak_per_file"] = peak / fileMB;
@@ -160,7 +165,6 @@ void BM_LoadReadEverythingSave(benchmark::State &state)
 
 } // namespace
 
-// Peak memory is per process, so the lighter case runs first.
 BENCHMARK(BM_LoadSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReadEverythingSave)->Unit(benchmark::kMillisecond);
 
