@@ -1,10 +1,9 @@
+#include "FileSizeLimit.h"
 #include "ProfileFixture.h"
 #include "QuillonError.h"
 #include "TXMLDocument.h"
 
 #include <QStringEncoder>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -131,20 +130,16 @@ TEST_F(FileFormTest, AWriteFailureKeepsTheOldFileAndTheChangeInMemory)
     users[0].LocalSetting().SetHeartBeat(900);
 
     // A file size limit makes writing fail for root too, in the middle of the file.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
-    try {
-        users.SaveDocument();
-    } catch (const QuillonError &) {
-        failed = true;
+    {
+        const TFileSizeLimit limit(256);
+        ASSERT_TRUE(limit.Active());
+        try {
+            users.SaveDocument();
+        } catch (const QuillonError &) {
+            failed = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(ReadFile(path), SampleProfile());

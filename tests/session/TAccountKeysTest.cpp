@@ -1,13 +1,12 @@
 #include "TAccountKeys.h"
 
+#include "FileSizeLimit.h"
 #include "QuillonError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -122,20 +121,16 @@ TEST(TAccountKeysTest, AWriteCutShortKeepsEveryStoredKey)
     file.close();
 
     // A file size limit cuts the rewrite short, for root as well.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
-    try {
-        keys.Store(QStringLiteral("21-BBBBBBBBBBBBBBBB"));
-    } catch (const QuillonError &) {
-        failed = true;
+    {
+        const TFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
+        try {
+            keys.Store(QStringLiteral("21-BBBBBBBBBBBBBBBB"));
+        } catch (const QuillonError &) {
+            failed = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(failed);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
