@@ -12,5 +12,3 @@ struct RawReply
 RawReply rawExchange(quint16 port, const QByteArray &request);
 RawReply rawPost(quint16 port, const QByteArray &body,
                  const QByteArray &path = "/services/UserSoapSvc.dll/soap/IUserOperation");
-// A request envelope around the given operation element content.
-QByteArray envelope(const QByteArray &operation, const QByteArray &params);

@@ -1,6 +1,7 @@
 // Requests that no client of ours sends: each gets a fault or a 4xx, and the service lives on.
 #include "QuillonError.h"
 #include "RawHttp.h"
+#include "SoapRequestText.h"
 #include "UserServiceCore.h"
 #include "UserSvcHarness.h"
 
@@ -36,7 +37,7 @@ QList<HostileCase> cases()
     const QByteArray ran = intParam("RanNum", "xsd:int", "1");
     const QByteArray huge(3 * 1024 * 1024, 'x');
     const QByteArray justOver =
-        envelope("CheckExist", "<Domain>" + QByteArray(1024 * 1024, 'a') + "</Domain>");
+        SoapRequestText("CheckExist", "<Domain>" + QByteArray(1024 * 1024, 'a') + "</Domain>");
     return {
         {"oversized", post(huge), 413, ""},
         {"just over the limit", post(justOver), 413, ""},
@@ -45,43 +46,48 @@ QList<HostileCase> cases()
          "Content-Length: 99999999999\r\n\r\n<a/>",
          413, ""},
         {"not xml", post("this is not xml"), 500, "SOAP-ENV:Client"},
-        {"truncated envelope", post(envelope("CheckExist", "<Domain>a.test</Domain>").left(120)),
-         500, "Malformed request"},
+        {"truncated envelope",
+         post(SoapRequestText("CheckExist", "<Domain>a.test</Domain>").left(120)), 500,
+         "Malformed request"},
         {"no envelope", post("<Envelope><Body/></Envelope>"), 500, "Not a SOAP envelope"},
         {"doctype",
          post("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">"
               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
-              envelope("CheckExist", "<Domain>&b;</Domain>").mid(38)),
+              SoapRequestText("CheckExist", "<Domain>&b;</Domain>").mid(38)),
          500, "Document type declarations are not accepted"},
-        {"undeclared entity", post(envelope("CheckExist", "<Domain>&secret;</Domain>")), 500,
+        {"undeclared entity", post(SoapRequestText("CheckExist", "<Domain>&secret;</Domain>")), 500,
          "SOAP-ENV:Client"},
-        {"unknown operation", post(envelope("DropAllAccounts", "")), 500, "Unknown operation"},
+        {"unknown operation", post(SoapRequestText("DropAllAccounts", "")), 500,
+         "Unknown operation"},
         {"operation in another namespace",
-         post(envelope("CheckExist", "").replace("urn:UserSoapFace-IUserOperation", "urn:Other")),
+         post(SoapRequestText("CheckExist", "")
+                  .replace("urn:UserSoapFace-IUserOperation", "urn:Other")),
          500, "Unknown operation"},
         {"string for int",
-         post(envelope("KeepOnline", intParam("UserId", "xsd:string", "1") + ran)), 500,
+         post(SoapRequestText("KeepOnline", intParam("UserId", "xsd:string", "1") + ran)), 500,
          "Parameter UserId has the wrong type"},
         {"int out of range",
-         post(envelope("KeepOnline", intParam("UserId", "xsd:int", "4294967297") + ran)), 500,
-         "Parameter UserId has the wrong type"},
+         post(SoapRequestText("KeepOnline", intParam("UserId", "xsd:int", "4294967297") + ran)),
+         500, "Parameter UserId has the wrong type"},
         {"int that is text",
-         post(envelope("KeepOnline", intParam("UserId", "xsd:int", "1; DROP") + ran)), 500,
+         post(SoapRequestText("KeepOnline", intParam("UserId", "xsd:int", "1; DROP") + ran)), 500,
          "Parameter UserId has the wrong type"},
-        {"missing parameter", post(envelope("KeepOnline", ran)), 500, "Missing parameter UserId"},
-        {"element for text", post(envelope("CheckExist", "<Domain><x>a</x></Domain>")), 500,
+        {"missing parameter", post(SoapRequestText("KeepOnline", ran)), 500,
+         "Missing parameter UserId"},
+        {"element for text", post(SoapRequestText("CheckExist", "<Domain><x>a</x></Domain>")), 500,
          "Parameter Domain has the wrong type"},
         {"bad enumeration",
-         post(envelope("ModifySecuInfo",
-                       intParam("UserId", "xsd:int", "1") + ran +
-                           "<Answer/><SecuProperty>spKey</SecuProperty><NewStr/>")),
+         post(SoapRequestText("ModifySecuInfo",
+                              intParam("UserId", "xsd:int", "1") + ran +
+                                  "<Answer/><SecuProperty>spKey</SecuProperty><NewStr/>")),
          500, "Parameter SecuProperty has the wrong type"},
-        {"wrong path", post(envelope("CheckExist", "<Domain>a.test</Domain>"), "/soap"), 404, ""},
+        {"wrong path", post(SoapRequestText("CheckExist", "<Domain>a.test</Domain>"), "/soap"), 404,
+         ""},
         {"GET", "GET /services/UserSoapSvc.dll/soap/IUserOperation HTTP/1.1\r\nHost: x\r\n\r\n",
          405, ""},
-        {"SQL in domain", post(envelope("GetSeqByDomain", "<Domain>x' OR '1'='1</Domain>")), 200,
-         "<return xsi:type=\"xsd:int\">0</return>"},
-        {"wildcard in domain", post(envelope("GetDomainList", "<Domain>%</Domain>")), 200,
+        {"SQL in domain", post(SoapRequestText("GetSeqByDomain", "<Domain>x' OR '1'='1</Domain>")),
+         200, "<return xsi:type=\"xsd:int\">0</return>"},
+        {"wildcard in domain", post(SoapRequestText("GetDomainList", "<Domain>%</Domain>")), 200,
          "xsd:string[0]"},
     };
 }
@@ -93,8 +99,8 @@ TEST(UserSvcHostileTest, EachGetsAFaultOrA4xxAndTheServiceLivesOn)
         core.addAccount(QStringLiteral("alive.quillon.test"), QStringLiteral("a@x.test"), QString(),
                         QString(), QString());
     });
-    const QByteArray alive =
-        envelope("CheckExist", "<Domain xsi:type=\"xsd:string\">alive.quillon.test</Domain>");
+    const QByteArray alive = SoapRequestText(
+        "CheckExist", "<Domain xsi:type=\"xsd:string\">alive.quillon.test</Domain>");
     for (const HostileCase &c : cases()) {
         const RawReply reply = rawExchange(harness.port(), c.request);
         // A refused upload may be cut short before the status line is read.
@@ -113,9 +119,9 @@ TEST(UserSvcHostileTest, EachGetsAFaultOrA4xxAndTheServiceLivesOn)
 TEST(UserSvcHostileTest, FaultCarriesServerObjectDetail)
 {
     UserSvcHarness harness;
-    const RawReply reply =
-        rawPost(harness.port(), envelope("KeepOnline", "<UserId xsi:type=\"xsd:int\">5</UserId>"
-                                                       "<RanNum xsi:type=\"xsd:int\">6</RanNum>"));
+    const RawReply reply = rawPost(
+        harness.port(), SoapRequestText("KeepOnline", "<UserId xsi:type=\"xsd:int\">5</UserId>"
+                                                      "<RanNum xsi:type=\"xsd:int\">6</RanNum>"));
     EXPECT_EQ(reply.status, 500);
     for (const char *part :
          {"<faultcode>SOAP-ENV:Server</faultcode>", "<faultstring>Invalid session</faultstring>",

@@ -1,5 +1,7 @@
 #include "LoadClient.h"
 
+#include "SoapRequestText.h"
+
 #include <QRegularExpression>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,17 +11,6 @@
 
 namespace {
 const QByteArray Path = "/services/UserSoapSvc.dll/soap/IUserOperation";
-
-QByteArray envelope(const QByteArray &operation, const QByteArray &params)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\""
-           " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\">"
-           "<SOAP-ENV:Body><NS1:" +
-           operation + " xmlns:NS1=\"urn:UserSoapFace-IUserOperation\">" + params +
-           "</NS1:" + operation + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
 
 QByteArray intParam(const char *name, qint64 value)
 {
@@ -103,8 +94,8 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
         return;
     const qint32 ranNum = 1000 + FIndex;
     const QByteArray login =
-        call(envelope("LogIn", "<RegKey xsi:type=\"xsd:string\"></RegKey>" +
-                                   intParam("LangId", 1033) + intParam("RanNum", ranNum)));
+        call(SoapRequestText("LogIn", "<RegKey xsi:type=\"xsd:string\"></RegKey>" +
+                                          intParam("LangId", 1033) + intParam("RanNum", ranNum)));
     static const QRegularExpression returned(QStringLiteral("<return[^>]*>(-?\\d+)</return>"));
     const QRegularExpressionMatch m = returned.match(QString::fromUtf8(login));
     if (!m.hasMatch()) {
@@ -115,8 +106,8 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
     const QByteArray session = intParam("UserId", userId) + intParam("RanNum", ranNum);
     // 10.0.<index>.1, packed with the first number in the low byte.
     const qint64 ip = qint32(10u | (quint32(FIndex & 0xff) << 16) | (1u << 24));
-    const QByteArray notify =
-        envelope("NotifyOnline", session + intParam("OnlineIP", ip) + intParam("OnlinePort", 80));
+    const QByteArray notify = SoapRequestText("NotifyOnline", session + intParam("OnlineIP", ip) +
+                                                                  intParam("OnlinePort", 80));
     FLatencies.reserve(1 << 16);
     while (!stop.load(std::memory_order_relaxed)) {
         const Clock::time_point start = Clock::now();
@@ -130,5 +121,5 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
         if (start >= measureFrom)
             FLatencies.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
-    call(envelope("LogOut", session));
+    call(SoapRequestText("LogOut", session));
 }
