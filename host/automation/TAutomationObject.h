@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -8,9 +7,10 @@
 #include <utility>
 
 // Common ground of the objects that the class factory hands out: each belongs to the bus client
-// that created it, answers only that client, and turns a failure into the D-Bus error a client
-// expects. Called from C++ (not over the bus) the objects throw as usual.
-class TAutomationObject : public QObject, protected QDBusContext
+// that created it. Called from C++ the objects throw as usual; called over the bus (through
+// TObjectRouter) a failure is kept for the router, which answers with the D-Bus error, so no
+// exception has to cross Qt's own frames.
+class TAutomationObject : public QObject
 {
     Q_OBJECT
 public:
@@ -19,34 +19,45 @@ public:
     const QString &ProgId() const { return FProgId; }
     const QString &Owner() const { return FOwner; }
 
+    // Marks the members run while it lives as called over the bus.
+    class TRoutedCall
+    {
+    public:
+        explicit TRoutedCall(TAutomationObject &object) : FObject(object)
+        {
+            FObject.FRouted = true;
+        }
+        ~TRoutedCall() { FObject.FRouted = false; }
+        TRoutedCall(const TRoutedCall &) = delete;
+        TRoutedCall &operator=(const TRoutedCall &) = delete;
+
+    private:
+        TAutomationObject &FObject;
+    };
+
+    // The message of the failure of the last routed member, if it failed; forgets it.
+    bool TakeRoutedError(QString &text);
+
 protected:
-    // Runs one member: refuses other callers, and maps an error to Error.Unexpected.
+    // Runs one member; over the bus a failure is kept instead of thrown.
     template <typename Body> auto Invoke(Body &&body) -> decltype(body());
-    bool CallerIsOwner();
 
 private:
-    void ReplyError(const QString &name, const QString &text);
-    void ReplyUnexpected(std::exception_ptr error);
-
     QString FProgId;
     QString FOwner;
+    bool FRouted = false;
+    std::exception_ptr FRoutedError;
 };
 
 template <typename Body> auto TAutomationObject::Invoke(Body &&body) -> decltype(body())
 {
     using Result = decltype(body());
-    if (!CallerIsOwner()) {
-        if constexpr (std::is_void_v<Result>)
-            return;
-        else
-            return Result{};
-    }
     try {
         return std::forward<Body>(body)();
     } catch (...) {
-        if (!calledFromDBus())
+        if (!FRouted)
             throw;
-        ReplyUnexpected(std::current_exception());
+        FRoutedError = std::current_exception();
     }
     if constexpr (!std::is_void_v<Result>)
         return Result{};

@@ -1,6 +1,7 @@
 #include "TClassFactory.h"
 
 #include "QuillonError.h"
+#include "TObjectRouter.h"
 #include "TSvcInvoker.h"
 #include "TUserManager.h"
 #include "TarnwickBus.h"
@@ -10,9 +11,6 @@
 #include <QDBusServiceWatcher>
 
 namespace {
-constexpr QDBusConnection::RegisterOptions ObjectOptions =
-    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
-
 QString BusError(const QDBusConnection &bus)
 {
     return bus.lastError().isValid() ? bus.lastError().message() : QString();
@@ -85,7 +83,7 @@ QDBusObjectPath TClassFactory::CreateObject(const QString &progId)
     const QString path = QStringLiteral("%1/%2/%3")
                              .arg(QString::fromLatin1(TarnwickBus::FactoryPath),
                                   progId.section(QLatin1Char('.'), 1), QString::number(FNextId++));
-    if (!FBus.registerObject(path, object, ObjectOptions)) {
+    if (!FBus.registerVirtualObject(path, new TObjectRouter(*object))) {
         delete object;
         const QString text = QStringLiteral("Cannot serve %1 on the message bus").arg(path);
         if (!calledFromDBus())

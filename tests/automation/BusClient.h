@@ -29,10 +29,10 @@ public:
     // The interface of the object's class, from its path.
     static QString InterfaceOf(const QDBusObjectPath &path);
 
-private:
     QDBusMessage Send(const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments);
 
+private:
     QString FName;
     QDBusConnection FBus;
 };

@@ -4,6 +4,8 @@
 #include "Waiting.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@ namespace {
 
 const QString UserManagerId = QString::fromLatin1(TarnwickBus::UserManagerProgId);
 const QString SvcInvokerId = QString::fromLatin1(TarnwickBus::SvcInvokerProgId);
+const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 class ClassFactoryTest : public AutomationTest
 {
@@ -73,6 +76,129 @@ TEST_F(ClassFactoryTest, OnlyTheOwnerCallsAnObjectOrReleasesIt)
     EXPECT_EQ(Client().Call(manager, QStringLiteral("LoadSetting")).errorName(),
               QLatin1String(TarnwickBus::ErrorUnexpected))
         << "the owner reaches the member itself";
+
+    // The answer a client gave is not another client's to read or replace.
+    const QString answer = QStringLiteral("the owner's answer");
+    ASSERT_EQ(Client().Set(manager, QStringLiteral("Answer"), answer).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(other.Get(manager, QStringLiteral("Answer")).errorName(),
+              QLatin1String(TarnwickBus::ErrorAccessDenied));
+    EXPECT_EQ(other.Set(manager, QStringLiteral("Answer"), QStringLiteral("x")).errorName(),
+              QLatin1String(TarnwickBus::ErrorAccessDenied));
+    EXPECT_EQ(other
+                  .Send(manager.path(), Properties, QStringLiteral("GetAll"),
+                        {BusClient::InterfaceOf(manager)})
+                  .errorName(),
+              QLatin1String(TarnwickBus::ErrorAccessDenied));
+    const QDBusMessage read = Client().Get(manager, QStringLiteral("Answer"));
+    EXPECT_EQ(read.arguments().value(0).value<QDBusVariant>().variant().toString(), answer);
+}
+
+// The object's own interface and the standard ones, asked by its owner.
+struct BusCallCase
+{
+    const char *Name;
+    QString Interface;
+    QString Member;
+    QVariantList Arguments;
+    const char *Error; // nullptr: a reply
+};
+
+TEST_F(ClassFactoryTest, ObjectsAnswerTheStandardInterfacesAndRefuseMalformedCalls)
+{
+    const QDBusObjectPath manager = Client().Create(UserManagerId);
+    const QString own = BusClient::InterfaceOf(manager);
+    const QString other = QStringLiteral("com.example.Other");
+    const QVariant text = QStringLiteral("text");
+    const QList<BusCallCase> cases = {
+        {"Get", Properties, QStringLiteral("Get"), {own, QStringLiteral("UserState")}, nullptr},
+        {"Get without an interface",
+         Properties,
+         QStringLiteral("Get"),
+         {QString(), QStringLiteral("Online")},
+         nullptr},
+        {"GetAll", Properties, QStringLiteral("GetAll"), {own}, nullptr},
+        {"Get of an unknown property",
+         Properties,
+         QStringLiteral("Get"),
+         {own, QStringLiteral("objectName")},
+         "org.freedesktop.DBus.Error.UnknownProperty"},
+        {"Get on another interface",
+         Properties,
+         QStringLiteral("Get"),
+         {other, QStringLiteral("Answer")},
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+        {"Set of a read-only property",
+         Properties,
+         QStringLiteral("Set"),
+         {own, QStringLiteral("UserState"), QVariant::fromValue(QDBusVariant(2))},
+         "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {"Set of a value of the wrong type",
+         Properties,
+         QStringLiteral("Set"),
+         {own, QStringLiteral("Answer"), QVariant::fromValue(QDBusVariant(7))},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"Get with the wrong arguments",
+         Properties,
+         QStringLiteral("Get"),
+         {own},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"method with the wrong argument type",
+         own,
+         QStringLiteral("LoadUser"),
+         {text},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"method with too few arguments",
+         own,
+         QStringLiteral("NewUser"),
+         {text, text},
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"unknown method",
+         own,
+         QStringLiteral("Format"),
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"private helper",
+         own,
+         QStringLiteral("CheckOnline"),
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"method on another interface",
+         other,
+         QStringLiteral("LoadSetting"),
+         {},
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+    };
+    for (const BusCallCase &c : cases) {
+        const QDBusMessage reply =
+            Client().Send(manager.path(), c.Interface, c.Member, c.Arguments);
+        if (c.Error)
+            EXPECT_EQ(reply.errorName(), QLatin1String(c.Error)) << c.Name;
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << c.Name << ": " << reply.errorMessage().toStdString();
+    }
+
+    const QVariantMap all = qdbus_cast<QVariantMap>(
+        Client()
+            .Send(manager.path(), Properties, QStringLiteral("GetAll"), {own})
+            .arguments()
+            .value(0));
+    EXPECT_EQ(all.keys(), (QStringList{QStringLiteral("Answer"), QStringLiteral("Online"),
+                                       QStringLiteral("UserState")}));
+
+    // Anyone may learn the shape of the object, as a proxy generator needs it.
+    BusClient stranger(QStringLiteral("automation-test-stranger"));
+    const QDBusMessage shape =
+        stranger.Send(manager.path(), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                      QStringLiteral("Introspect"), {});
+    const QString xml = shape.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"%1\">").arg(own)))
+        << xml.toStdString();
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<property name=\"Answer\" type=\"s\" access=\"readwrite\"/>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"GetDomainList\">")));
 }
 
 // What an invoker's calls add to ServerCount while it lives; its release takes all of it back.
