@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -19,7 +18,6 @@ namespace {
 
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString IntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
-const QString PeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
 
 QDBusMessage Error(const QDBusMessage &message, const char *name, const QString &text)
 {
@@ -30,6 +28,18 @@ QDBusMessage InvalidArgs(const QDBusMessage &message)
 {
     return Error(message, "org.freedesktop.DBus.Error.InvalidArgs",
                  QStringLiteral("Wrong arguments for %1").arg(message.member()));
+}
+
+QDBusMessage UnknownInterface(const QDBusMessage &message, const QString &interface)
+{
+    return Error(message, "org.freedesktop.DBus.Error.UnknownInterface",
+                 QStringLiteral("No interface %1 on this object").arg(interface));
+}
+
+QDBusMessage UnknownMethod(const QDBusMessage &message, const QString &interface)
+{
+    return Error(message, "org.freedesktop.DBus.Error.UnknownMethod",
+                 QStringLiteral("No method %1 on %2").arg(message.member(), interface));
 }
 
 } // namespace
@@ -54,8 +64,8 @@ bool TObjectRouter::handleMessage(const QDBusMessage &message, const QDBusConnec
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    // Introspection and ping tell nothing about the object's state; QtDBus answers them.
-    if (message.interface() == IntrospectableInterface || message.interface() == PeerInterface)
+    // Introspection tells nothing about the object's state; QtDBus answers it from introspect().
+    if (message.interface() == IntrospectableInterface)
         return false;
     if (message.service() != FObject.Owner()) {
         connection.send(Error(message, TarnwickBus::ErrorAccessDenied,
@@ -71,12 +81,9 @@ bool TObjectRouter::handleMessage(const QDBusMessage &message, const QDBusConnec
         else if (message.member() == QLatin1String("GetAll"))
             reply = GetAllProperties(message);
         else
-            reply = Error(
-                message, "org.freedesktop.DBus.Error.UnknownMethod",
-                QStringLiteral("No method %1 on %2").arg(message.member(), PropertiesInterface));
+            reply = UnknownMethod(message, PropertiesInterface);
     } else if (!message.interface().isEmpty() && message.interface() != FInterface) {
-        reply = Error(message, "org.freedesktop.DBus.Error.UnknownInterface",
-                      QStringLiteral("No interface %1 on this object").arg(message.interface()));
+        reply = UnknownInterface(message, message.interface());
     } else {
         reply = CallMethod(message);
     }
@@ -113,17 +120,20 @@ QDBusMessage TObjectRouter::CallMethod(const QDBusMessage &message)
                       passed[3], passed[4], passed[5], passed[6], passed[7], passed[8], passed[9]);
         return Outcome(message, result.isValid() ? QVariantList{result} : QVariantList{});
     }
-    return Error(message, "org.freedesktop.DBus.Error.UnknownMethod",
-                 QStringLiteral("No method %1 on %2").arg(message.member(), FInterface));
+    return UnknownMethod(message, FInterface);
 }
 
-int TObjectRouter::FindProperty(const QDBusMessage &message, QDBusMessage &reply) const
+int TObjectRouter::FindProperty(const QDBusMessage &message, const char *signature,
+                                QDBusMessage &reply) const
 {
+    if (message.signature() != QLatin1String(signature)) {
+        reply = InvalidArgs(message);
+        return -1;
+    }
     const QVariantList arguments = message.arguments();
     const QString interface = arguments.value(0).toString();
     if (!interface.isEmpty() && interface != FInterface) {
-        reply = Error(message, "org.freedesktop.DBus.Error.UnknownInterface",
-                      QStringLiteral("No interface %1 on this object").arg(interface));
+        reply = UnknownInterface(message, interface);
         return -1;
     }
     const QMetaObject *type = FObject.metaObject();
@@ -139,10 +149,8 @@ int TObjectRouter::FindProperty(const QDBusMessage &message, QDBusMessage &reply
 
 QDBusMessage TObjectRouter::GetProperty(const QDBusMessage &message)
 {
-    if (message.signature() != QLatin1String("ss"))
-        return InvalidArgs(message);
     QDBusMessage reply;
-    const int index = FindProperty(message, reply);
+    const int index = FindProperty(message, "ss", reply);
     if (index < 0)
         return reply;
     const TAutomationObject::TRoutedCall call(FObject);
@@ -152,10 +160,8 @@ QDBusMessage TObjectRouter::GetProperty(const QDBusMessage &message)
 
 QDBusMessage TObjectRouter::SetProperty(const QDBusMessage &message)
 {
-    if (message.signature() != QLatin1String("ssv"))
-        return InvalidArgs(message);
     QDBusMessage reply;
-    const int index = FindProperty(message, reply);
+    const int index = FindProperty(message, "ssv", reply);
     if (index < 0)
         return reply;
     const QMetaProperty property = FObject.metaObject()->property(index);
@@ -176,8 +182,7 @@ QDBusMessage TObjectRouter::GetAllProperties(const QDBusMessage &message)
         return InvalidArgs(message);
     const QString interface = message.arguments().value(0).toString();
     if (!interface.isEmpty() && interface != FInterface)
-        return Error(message, "org.freedesktop.DBus.Error.UnknownInterface",
-                     QStringLiteral("No interface %1 on this object").arg(interface));
+        return UnknownInterface(message, interface);
     QVariantMap values;
     const QMetaObject *type = FObject.metaObject();
     const TAutomationObject::TRoutedCall call(FObject);

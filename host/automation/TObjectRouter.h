@@ -23,8 +23,9 @@ private:
     QDBusMessage GetProperty(const QDBusMessage &message);
     QDBusMessage SetProperty(const QDBusMessage &message);
     QDBusMessage GetAllProperties(const QDBusMessage &message);
-    // The object's own property of that name on its interface, or -1 (the error is in reply).
-    int FindProperty(const QDBusMessage &message, QDBusMessage &reply) const;
+    // The object's own property named by a call of that signature, or -1 (the error is in
+    // reply).
+    int FindProperty(const QDBusMessage &message, const char *signature, QDBusMessage &reply) const;
     // The reply, or the error the object's member raised while it ran.
     QDBusMessage Outcome(const QDBusMessage &message, const QVariantList &results);
 
