@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// Every message box of Tarnwick goes through here. A test answers in advance; without a
+// Every message box of either program goes through here. A test answers in advance; without a
 // display the text goes to the error output instead of a window nobody could close.
 class TMessageBox
 {
