@@ -1,13 +1,17 @@
-// Draws Tarnwick's tray pictures and About.bmp. The results are committed beside this program;
-// run it again (target quillon_make_pictures) after changing a picture:
-//   quillon_make_pictures <assets folder>
+// Draws Tarnwick's tray pictures and About.bmp, Pellory's window picture, buttons and icons, and
+// the button sounds. The results are committed beside this program; run it again (target
+// quillon_make_pictures) after changing a picture:
+//   quillon_picture_generator <assets folder>
+#include "PelloryPictures.h"
+#include "PictureKit.h"
+#include "Sounds.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdio>
 
 namespace {
 
@@ -97,14 +101,9 @@ QImage About()
     band.setColorAt(1, QColor(0x2f, 0x74, 0xc0));
     p.fillRect(QRect(0, 0, image.width(), 66), band);
 
-    QPainterPath quill;
-    quill.moveTo(18, 58);
-    quill.cubicTo(26, 30, 44, 12, 62, 8);
-    quill.cubicTo(56, 26, 42, 44, 22, 54);
-    quill.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xff, 0xff, 0xff, 230));
-    p.drawPath(quill);
+    p.drawPath(QuillPath());
     p.setPen(QPen(QColor(0x16, 0x3a, 0x6b), 1.5));
     p.drawLine(QPointF(18, 58), QPointF(50, 22));
 
@@ -126,14 +125,6 @@ QImage About()
     return image;
 }
 
-bool Save(const QImage &image, const QString &path, const char *format)
-{
-    if (image.save(path, format))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,11 +134,18 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString assets = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const QString pictures = assets + QStringLiteral("/pictures/");
+    const QString pellory = assets + QStringLiteral("/pellory/");
     QDir().mkpath(pictures);
-    const bool ok = Save(SignedIn(), pictures + QStringLiteral("TraySignedIn.png"), "PNG") &&
-                    Save(CallUnderWay(), pictures + QStringLiteral("TrayCall.png"), "PNG") &&
-                    Save(Error(), pictures + QStringLiteral("TrayError.png"), "PNG") &&
-                    Save(SignedOut(), pictures + QStringLiteral("TraySignedOut.png"), "PNG") &&
-                    Save(About(), assets + QStringLiteral("/About.bmp"), "BMP");
+    QDir().mkpath(pellory);
+    bool ok = SavePicture(SignedIn(), pictures + QStringLiteral("TraySignedIn.png"), "PNG");
+    ok = SavePicture(CallUnderWay(), pictures + QStringLiteral("TrayCall.png"), "PNG") && ok;
+    ok = SavePicture(Error(), pictures + QStringLiteral("TrayError.png"), "PNG") && ok;
+    ok = SavePicture(SignedOut(), pictures + QStringLiteral("TraySignedOut.png"), "PNG") && ok;
+    ok = SavePicture(About(), assets + QStringLiteral("/About.bmp"), "BMP") && ok;
+    ok = SavePicture(PelloryBackground(), assets + QStringLiteral("/background.bmp"), "BMP") && ok;
+    ok = SaveBytes(OverSound(), assets + QStringLiteral("/Over.wav")) && ok;
+    ok = SaveBytes(ClickSound(), assets + QStringLiteral("/Click.wav")) && ok;
+    ok = SavePelloryButtons(pellory) && ok;
+    ok = SavePelloryIcons(pellory) && ok;
     return ok ? 0 : 1;
 }
