@@ -8,8 +8,8 @@
 #include <QDBusVariant>
 
 namespace {
-// Calls that reach the user service may wait for several slow remote calls in a row.
-constexpr int CallTimeoutMs = 5 * 60 * 1000;
+// A release that finds no host must not hold up the client's exit.
+constexpr int ReleaseTimeoutMs = 5000;
 
 QString InterfaceOf(const QString &progId)
 {
@@ -19,7 +19,8 @@ QString InterfaceOf(const QString &progId)
 }
 } // namespace
 
-TTarnwickClient::TTarnwickClient(const QDBusConnection &bus, const QString &progId)
+TTarnwickClient::TTarnwickClient(const QDBusConnection &bus, const QString &progId,
+                                 int createTimeoutMs)
     : FBus(bus), FInterface(InterfaceOf(progId))
 {
     if (!FBus.isConnected())
@@ -27,7 +28,7 @@ TTarnwickClient::TTarnwickClient(const QDBusConnection &bus, const QString &prog
                                .arg(FBus.lastError().message()));
     const QVariant path = Send(QString::fromLatin1(TarnwickBus::FactoryPath),
                                QString::fromLatin1(TarnwickBus::FactoryInterface),
-                               QStringLiteral("CreateObject"), {progId});
+                               QStringLiteral("CreateObject"), {progId}, createTimeoutMs);
     FPath = path.value<QDBusObjectPath>().path();
 }
 
@@ -36,37 +37,38 @@ TTarnwickClient::~TTarnwickClient()
     try {
         Send(QString::fromLatin1(TarnwickBus::FactoryPath),
              QString::fromLatin1(TarnwickBus::FactoryInterface), QStringLiteral("Release"),
-             {QVariant::fromValue(QDBusObjectPath(FPath))});
+             {QVariant::fromValue(QDBusObjectPath(FPath))}, ReleaseTimeoutMs);
     } catch (const QuillonError &) {
         // The host notices on its own when this client leaves the bus.
     }
 }
 
-QVariant TTarnwickClient::Call(const QString &method, const QVariantList &arguments)
+QVariant TTarnwickClient::Call(const QString &method, const QVariantList &arguments,
+                               int timeoutMs)
 {
-    return Send(FPath, FInterface, method, arguments);
+    return Send(FPath, FInterface, method, arguments, timeoutMs);
 }
 
-QVariant TTarnwickClient::Property(const QString &name)
+QVariant TTarnwickClient::Property(const QString &name, int timeoutMs)
 {
     const QVariant value = Send(FPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                QStringLiteral("Get"), {FInterface, name});
+                                QStringLiteral("Get"), {FInterface, name}, timeoutMs);
     return value.value<QDBusVariant>().variant();
 }
 
 void TTarnwickClient::SetProperty(const QString &name, const QVariant &value)
 {
     Send(FPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-         {FInterface, name, QVariant::fromValue(QDBusVariant(value))});
+         {FInterface, name, QVariant::fromValue(QDBusVariant(value))}, DefaultTimeoutMs);
 }
 
 QVariant TTarnwickClient::Send(const QString &path, const QString &interface, const QString &method,
-                               const QVariantList &arguments)
+                               const QVariantList &arguments, int timeoutMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(TarnwickBus::ServiceName), path, interface, method);
     call.setArguments(arguments);
-    const QDBusMessage reply = FBus.call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = FBus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw QuillonError(reply.errorMessage().isEmpty() ? reply.errorName()
                                                           : reply.errorMessage());

@@ -10,21 +10,27 @@
 class TTarnwickClient
 {
 public:
-    TTarnwickClient(const QDBusConnection &bus, const QString &progId);
+    // Calls that reach the user service may wait for several slow remote calls in a row.
+    static constexpr int DefaultTimeoutMs = 5 * 60 * 1000;
+
+    TTarnwickClient(const QDBusConnection &bus, const QString &progId,
+                    int createTimeoutMs = DefaultTimeoutMs);
     ~TTarnwickClient();
 
     TTarnwickClient(const TTarnwickClient &) = delete;
     TTarnwickClient &operator=(const TTarnwickClient &) = delete;
 
-    QVariant Call(const QString &method, const QVariantList &arguments = {});
-    QVariant Property(const QString &name);
+    // A call that gets no answer within timeoutMs fails like any other.
+    QVariant Call(const QString &method, const QVariantList &arguments = {},
+                  int timeoutMs = DefaultTimeoutMs);
+    QVariant Property(const QString &name, int timeoutMs = DefaultTimeoutMs);
     void SetProperty(const QString &name, const QVariant &value);
 
     const QString &Path() const { return FPath; }
 
 private:
     QVariant Send(const QString &path, const QString &interface, const QString &method,
-                  const QVariantList &arguments);
+                  const QVariantList &arguments, int timeoutMs);
 
     QDBusConnection FBus;
     QString FInterface;

@@ -1,0 +1,101 @@
+#include "TAutoRunEntry.h"
+
+#include "ExecLine.h"
+#include "IRootRunner.h"
+#include "MachineSettingsStore.h"
+#include "QuillonError.h"
+#include "WholeFileCommit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace {
+QString EntryText(const QString &tarnwickPath)
+{
+    QFile file(QStringLiteral(":/templates/Quillon.desktop.in"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw QuillonError(QStringLiteral("The autostart template is missing"));
+    return FillExecTemplate(QString::fromUtf8(file.readAll()), tarnwickPath);
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw QuillonError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    file.write(bytes);
+    const QString failure = CommitWholeFile(file, bytes.size());
+    if (!failure.isEmpty())
+        throw QuillonError(failure);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+} // namespace
+
+TAutoRunEntry::TAutoRunEntry(IRootRunner &runner, QString machineFolder)
+    : FRunner(runner),
+      FFolder(machineFolder.isEmpty() ? MachineSettingsStore().Folder() : std::move(machineFolder))
+{}
+
+QString TAutoRunEntry::EntryPath(const QString &name) const
+{
+    return QDir(FFolder).filePath(QStringLiteral("autostart/%1.desktop").arg(name));
+}
+
+bool TAutoRunEntry::WritableHere(const QString &path) const
+{
+    QFileInfo folder(QFileInfo(path).path());
+    if (folder.exists())
+        return folder.isWritable();
+    return QFileInfo(FFolder).isWritable();
+}
+
+void TAutoRunEntry::AddAutoRun(const QString &name, const QString &tarnwickPath)
+{
+    const QString path = EntryPath(name);
+    const QByteArray text = EntryText(tarnwickPath).toUtf8();
+    if (WritableHere(path)) {
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, text);
+        return;
+    }
+    // The administrator's copy is made from a file only this user can reach.
+    QTemporaryDir staging;
+    if (!staging.isValid())
+        throw QuillonError(QStringLiteral("Cannot prepare the autostart entry"));
+    const QString staged = staging.filePath(QStringLiteral("entry.desktop"));
+    WriteFile(staged, text);
+    FRunner.RunAsRoot(QStringLiteral("/usr/bin/install"),
+                      {QStringLiteral("-D"), QStringLiteral("-m"), QStringLiteral("0644"),
+                       QStringLiteral("-T"), staged, path});
+}
+
+void TAutoRunEntry::RemoveAutoRun(const QString &name)
+{
+    const QString path = EntryPath(name);
+    if (!QFileInfo::exists(path))
+        return;
+    if (WritableHere(path)) {
+        if (!QFile::remove(path))
+            throw QuillonError(QStringLiteral("Cannot remove \"%1\"").arg(path));
+        return;
+    }
+    FRunner.RunAsRoot(QStringLiteral("/bin/rm"),
+                      {QStringLiteral("-f"), QStringLiteral("--"), path});
+}
+
+bool TAutoRunEntry::AutoRunRegistered(const QString &name) const
+{
+    QFile file(EntryPath(name));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("Exec="))
+            return !line.mid(5).trimmed().isEmpty();
+    }
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class IRootRunner;
+class IServiceManager;
+class TAutoRunEntry;
+
+// What the start-up options act on.
+struct TSvcPlatform
+{
+    IServiceManager &Services;
+    TAutoRunEntry &AutoRunEntry;
+    IRootRunner &Runner;
+    QString TarnwickPath;
+    std::function<bool()> HasServiceManager;
+};
+
+// Tarnwick's name for its service and its autostart entry.
+inline constexpr char QuillonServiceName[] = "Quillon";
+
+// The start-up options: whether Tarnwick starts with the system, and whether as a service.
+class TSvcObj
+{
+public:
+    explicit TSvcObj(TSvcPlatform platform);
+
+    bool AutoRun = false;
+    bool AutoRunApplied = false;
+    bool Service = false;
+    bool ServiceApplied = false;
+
+    // Reads the machine's current start-up configuration.
+    void ReadState();
+    // Brings the machine to the wanted configuration. A failure (a refused password included)
+    // is thrown and leaves the applied values as they were, so the next Apply tries again.
+    void Apply();
+
+    // Whether the machine has a service manager, so Tarnwick can run as a service.
+    bool HasServiceManager() const { return FPlatform.HasServiceManager(); }
+
+private:
+    TSvcPlatform FPlatform;
+};
+
+// Tarnwick's executable: in the recorded installation folder, else beside the tool.
+QString TarnwickExecutablePath();

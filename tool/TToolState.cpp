@@ -1,0 +1,55 @@
+#include "TToolState.h"
+
+#include "QuillonError.h"
+#include "TXMLDocument.h"
+
+namespace {
+TXMLNode BindFragment(const QString &text, const char *rootName)
+{
+    const auto document = TXMLDocument::LoadFromText(text);
+    const pugi::xml_node root = document->DocumentElement();
+    if (QString::fromUtf8(root.name()) != QLatin1String(rootName))
+        throw QuillonError(
+            QStringLiteral("Tarnwick sent no %1 element").arg(QLatin1String(rootName)));
+    return TXMLNode(document, root);
+}
+} // namespace
+
+TToolState::TToolState(std::unique_ptr<ISvcInvoker> svcInvoker,
+                       std::unique_ptr<IUserManager> userManager,
+                       std::function<std::unique_ptr<TSvcObj>()> makeServiceOptions)
+    : FSvcInvoker(std::move(svcInvoker)), FUserManager(std::move(userManager)),
+      FMakeServiceOptions(std::move(makeServiceOptions))
+{}
+
+void TToolState::LoadFragments()
+{
+    TXMLUserInfoType userInfo(BindFragment(FUserManager->LoadUser(false), "UserInfo"));
+    TXMLLocalSettingType localSetting(BindFragment(FUserManager->LoadSetting(), "LocalSetting"));
+    FUserInfo = userInfo;
+    FLocalSetting = localSetting;
+}
+
+void TToolState::ReleaseFragments()
+{
+    FUserInfo = {};
+    FLocalSetting = {};
+}
+
+void TToolState::SetUserModified(bool value)
+{
+    if (HasUserInfo() && !FModifiedSuspended)
+        FUserInfo.SetModified(value);
+}
+
+bool TToolState::HasUnappliedChanges() const
+{
+    return (HasUserInfo() && FUserInfo.Modified()) || FSettingsModified;
+}
+
+TSvcObj &TToolState::EnsureServiceOptions()
+{
+    if (!FServiceOptions)
+        FServiceOptions = FMakeServiceOptions();
+    return *FServiceOptions;
+}

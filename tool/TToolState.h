@@ -1,0 +1,71 @@
+#pragma once
+
+#include "IUserManager.h"
+#include "TSvcObj.h"
+#include "TXMLLocalSettingType.h"
+#include "TXMLUserInfoType.h"
+
+#include <memory>
+#include <optional>
+
+// The objects every page works on: the connections to Tarnwick, the active user's data and the
+// local settings as fragments, and the "modified" markers. One per window; pages get it by
+// reference.
+class TToolState
+{
+public:
+    TToolState(std::unique_ptr<ISvcInvoker> svcInvoker, std::unique_ptr<IUserManager> userManager,
+               std::function<std::unique_ptr<TSvcObj>()> makeServiceOptions);
+
+    ISvcInvoker &SvcInvokerConn() { return *FSvcInvoker; }
+    IUserManager &UserManagerConn() { return *FUserManager; }
+
+    // Null handles when no user is loaded.
+    const TXMLUserInfoType &UserInfoFragment() const { return FUserInfo; }
+    const TXMLLocalSettingType &LocalSettingFragment() const { return FLocalSetting; }
+    bool HasUserInfo() const { return !FUserInfo.IsNull(); }
+    bool HasLocalSetting() const { return !FLocalSetting.IsNull(); }
+
+    // Loads both fragments from Tarnwick; both are replaced, or neither when a load fails.
+    void LoadFragments();
+    void ReleaseFragments();
+    void ReleaseUserInfo() { FUserInfo = {}; }
+
+    void SetUserModified(bool value);
+    void SuspendUserModified() { FModifiedSuspended = true; }
+    void ResumeUserModified() { FModifiedSuspended = false; }
+    bool SettingsModified() const { return FSettingsModified; }
+    void SetSettingsModified(bool value) { FSettingsModified = value; }
+    // Whether anything waits for OK or Apply.
+    bool HasUnappliedChanges() const;
+
+    TSvcObj *ServiceOptions() const { return FServiceOptions.get(); }
+    TSvcObj &EnsureServiceOptions();
+
+private:
+    std::unique_ptr<ISvcInvoker> FSvcInvoker;
+    std::unique_ptr<IUserManager> FUserManager;
+    std::function<std::unique_ptr<TSvcObj>()> FMakeServiceOptions;
+    TXMLUserInfoType FUserInfo;
+    TXMLLocalSettingType FLocalSetting;
+    bool FSettingsModified = false;
+    bool FModifiedSuspended = false;
+    std::unique_ptr<TSvcObj> FServiceOptions;
+};
+
+// Filling a page's controls sets off their change handlers; while this lives they do not mark
+// the user's data modified.
+class TUserModifiedSuspension
+{
+public:
+    explicit TUserModifiedSuspension(TToolState &state) : FState(state)
+    {
+        FState.SuspendUserModified();
+    }
+    ~TUserModifiedSuspension() { FState.ResumeUserModified(); }
+    TUserModifiedSuspension(const TUserModifiedSuspension &) = delete;
+    TUserModifiedSuspension &operator=(const TUserModifiedSuspension &) = delete;
+
+private:
+    TToolState &FState;
+};
