@@ -1,0 +1,3 @@
+#include "TBGCheckBox.h"
+
+TBGCheckBox::TBGCheckBox(QWidget *parent) : TBGControl(parent, {}) {}

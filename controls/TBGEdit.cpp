@@ -1,0 +1,3 @@
+#include "TBGEdit.h"
+
+TBGEdit::TBGEdit(QWidget *parent) : TBGControl(parent, {QPalette::Base}) {}

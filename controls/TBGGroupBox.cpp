@@ -1,0 +1,3 @@
+#include "TBGGroupBox.h"
+
+TBGGroupBox::TBGGroupBox(QWidget *parent) : TBGControl(parent, {}) {}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TBGControl.h"
+
+#include <QListWidget>
+
+// A list box whose face is the window picture. The selection keeps its opaque highlight so it
+// stays readable; scrolling shows the list once, already scrolled.
+class TBGListBox : public TBGControl<QListWidget>
+{
+    Q_OBJECT
+public:
+    explicit TBGListBox(QWidget *parent = nullptr);
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+};

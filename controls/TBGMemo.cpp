@@ -1,0 +1,3 @@
+#include "TBGMemo.h"
+
+TBGMemo::TBGMemo(QWidget *parent) : TBGControl(parent, {QPalette::Base}) {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TBGControl.h"
+
+#include <QPlainTextEdit>
+
+// A multi-line edit box whose face is the window picture.
+class TBGMemo : public TBGControl<QPlainTextEdit>
+{
+    Q_OBJECT
+public:
+    explicit TBGMemo(QWidget *parent = nullptr);
+};

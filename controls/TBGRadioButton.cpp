@@ -1,0 +1,3 @@
+#include "TBGRadioButton.h"
+
+TBGRadioButton::TBGRadioButton(QWidget *parent) : TBGControl(parent, {}) {}

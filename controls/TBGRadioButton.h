@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TBGControl.h"
+
+#include <QRadioButton>
+
+// A radio button painted over the window picture.
+class TBGRadioButton : public TBGControl<QRadioButton>
+{
+    Q_OBJECT
+public:
+    explicit TBGRadioButton(QWidget *parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "TBGTabSet.h"
+
+TBGTabSet::TBGTabSet(QWidget *parent) : TBGControl(parent, {}) {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TBGControl.h"
+
+#include <QTabBar>
+
+// A tab strip painted over the window picture.
+class TBGTabSet : public TBGControl<QTabBar>
+{
+    Q_OBJECT
+public:
+    explicit TBGTabSet(QWidget *parent = nullptr);
+};

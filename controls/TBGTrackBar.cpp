@@ -1,0 +1,7 @@
+#include "TBGTrackBar.h"
+
+TBGTrackBar::TBGTrackBar(QWidget *parent) : TBGControl(parent, {})
+{
+    setOrientation(Qt::Horizontal);
+    setTickPosition(QSlider::TicksBelow);
+}
