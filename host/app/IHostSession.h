@@ -13,6 +13,12 @@ public:
 
     virtual void UserSignIn() = 0;
     virtual void UserSignOut() = 0;
+    // UserSignOut unless the session is busy with an operation; false when it did not run.
+    virtual bool TryUserSignOut()
+    {
+        UserSignOut();
+        return true;
+    }
     virtual void HeartbeatTick() = 0;
     virtual void RecordError(const QString &message) = 0;
     virtual void SetHeartbeatCounter(int value) = 0;

@@ -12,6 +12,11 @@ void TSessionHost::UserSignOut()
     FSession.UserSignOut();
 }
 
+bool TSessionHost::TryUserSignOut()
+{
+    return FSession.TryUserSignOut();
+}
+
 void TSessionHost::HeartbeatTick()
 {
     FSession.HeartbeatTick();

@@ -12,6 +12,7 @@ public:
 
     void UserSignIn() override;
     void UserSignOut() override;
+    bool TryUserSignOut() override;
     void HeartbeatTick() override;
     void RecordError(const QString &message) override;
     void SetHeartbeatCounter(int value) override;

@@ -79,9 +79,10 @@ void TSvcController::TipUpdaterTimer()
     if (!FSession.ServiceError().isEmpty()) {
         ShowStateIcon(siError);
         if (FSession.CurrentUserId() > 0) {
-            // Recorded, never shown: this can fail again on every tick.
+            // Recorded, never shown: this can fail again on every tick. A session busy with a
+            // stalled call is left alone; the next tick tries again.
             try {
-                FSession.UserSignOut();
+                FSession.TryUserSignOut();
             } catch (const QuillonError &error) {
                 FSession.RecordError(error.message());
             }

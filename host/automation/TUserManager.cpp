@@ -319,6 +319,7 @@ void TUserManager::StoreChild(const char *name, const TXMLNode &element)
         if (kept.first_child())
             user.insert_copy_before(kept.first_child(), fresh);
         user.remove_child(fresh);
+        FSession.PublishState();
         throw;
     }
 }

@@ -10,6 +10,13 @@ TNetworkState::TNetworkState(TSessionController &session, const QString &default
     connect(this, &TNetState::OnOffline, this, &TNetworkState::NetworkOffline);
 }
 
+void TNetworkState::StateChanged(bool online)
+{
+    // Published before the session acts on it: that may wait for an operation in progress.
+    FSession.PublishOnline(online);
+    TNetState::StateChanged(online);
+}
+
 void TNetworkState::NetworkOnline()
 {
     FSession.NetworkOnline();

@@ -12,6 +12,9 @@ class TNetworkState : public TNetState
 public:
     TNetworkState(TSessionController &session, const QString &defaultDetectHost);
 
+protected:
+    void StateChanged(bool online) override;
+
 private:
     void NetworkOnline();
     void NetworkOffline();

@@ -117,6 +117,7 @@ TSessionController::~TSessionController()
 {
     DoneService();
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     FServiceError.clear();
     FUserOperation.reset();
     FActiveUser = {};
@@ -127,6 +128,7 @@ TSessionController::~TSessionController()
 void TSessionController::InitService()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     FServiceInitialized = false;
     FCurrentState = usNoUser;
     FAppDoc = {};
@@ -138,6 +140,8 @@ void TSessionController::InitService()
     FServiceError.clear();
     try {
         DestroyNetworkState();
+        // A new detector starts offline.
+        PublishOnline(false);
         FNetworkState = new TNetworkState(*this, FOptions.DefaultDetectHost);
         LoadProfiles();
     } catch (const std::exception &error) {
@@ -170,8 +174,9 @@ void TSessionController::LoadProfiles()
 void TSessionController::DoneService()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     try {
-        if (FCurrentUserId > 0 && IsOnline())
+        if (FCurrentUserId > 0 && DetectorOnline())
             UserSignOut();
         FUserOperation.reset();
         FCurrentUserId = 0;
@@ -186,6 +191,7 @@ void TSessionController::DestroyNetworkState()
     // Never called from the detector's own events, so deleting it at once is safe.
     delete FNetworkState;
     FNetworkState = nullptr;
+    PublishOnline(false);
 }
 
 void TSessionController::ReplaceUserOperation(const QString &host)
@@ -199,8 +205,9 @@ void TSessionController::ReplaceUserOperation(const QString &host)
 void TSessionController::UserSignIn()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     FServiceError.clear();
-    if (!IsOnline() || FActiveUser.IsNull())
+    if (!DetectorOnline() || FActiveUser.IsNull())
         return;
     ReplaceUserOperation(FActiveUser.LocalSetting().Host());
     try {
@@ -224,9 +231,11 @@ void TSessionController::UserSignIn()
 void TSessionController::UserSignOut()
 {
     Locker lock(FLock);
-    const auto settleState =
-        qScopeGuard([this] { FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive; });
-    if (IsOnline() && FUserOperation)
+    const auto settleState = qScopeGuard([this] {
+        FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive;
+        PublishState();
+    });
+    if (DetectorOnline() && FUserOperation)
         FUserOperation->LogOut(FCurrentUserId, FRanNum);
     FCurrentUserId = 0;
 }
@@ -234,6 +243,7 @@ void TSessionController::UserSignOut()
 void TSessionController::NetworkOnline()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     try {
         if (!FActiveUser.IsNull() && FActiveUser.LocalSetting().AutoConnect())
             UserSignIn();
@@ -245,6 +255,7 @@ void TSessionController::NetworkOnline()
 void TSessionController::NetworkOffline()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     FServiceError.clear();
     try {
         UserSignOut();
@@ -256,8 +267,9 @@ void TSessionController::NetworkOffline()
 void TSessionController::HeartbeatTick()
 {
     Locker lock(FLock);
-    if (!IsOnline())
+    if (!DetectorOnline())
         return;
+    const auto published = PublishOnExit();
     try {
         if (FCurrentUserId <= 0 || !FUserOperation)
             return;
@@ -279,12 +291,54 @@ void TSessionController::RecordError(const QString &message)
 {
     Locker lock(FLock);
     FServiceError = message;
+    PublishState();
 }
 
 void TSessionController::SetServiceError(const QString &text)
 {
     Locker lock(FLock);
     FServiceError = text;
+    PublishState();
+}
+
+bool TSessionController::TryUserSignOut()
+{
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    UserSignOut();
+    return true;
+}
+
+void TSessionController::PublishOnline(bool online)
+{
+    FPublished.PublishOnline(online);
+}
+
+void TSessionController::PublishState()
+{
+    Locker lock(FLock);
+    TPublishedState::TValues values;
+    values.State = FCurrentState;
+    values.CurrentUserId = FCurrentUserId;
+    values.ServiceInitialized = FServiceInitialized;
+    values.HasActiveUser = !FActiveUser.IsNull();
+    values.ServiceError = FServiceError;
+    try {
+        if (!FActiveUser.IsNull())
+            values.ActiveDomain = FActiveUser.UserInfo().Domain();
+        if (!FAppDoc.IsNull())
+            values.AppVersion = FAppDoc.Version();
+    } catch (const std::exception &) {
+        // An unreadable element publishes as empty; the operations report it themselves.
+    }
+    FPublished.Publish(values);
+}
+
+bool TSessionController::DetectorOnline() const
+{
+    Locker lock(FLock);
+    return FNetworkState && FNetworkState->Online();
 }
 
 void TSessionController::NotifyCallState(int phase)
@@ -295,6 +349,7 @@ void TSessionController::NotifyCallState(int phase)
 void TSessionController::ChangeUser(const QString &RegKey)
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     if (!FServiceInitialized)
         throw QuillonError(Text(TarnwickText::InitFailed));
     const std::optional<qint32> sequence = TAccountKeys::SequenceOf(RegKey);
@@ -305,7 +360,7 @@ void TSessionController::ChangeUser(const QString &RegKey)
     TXMLUserType user = FindUser(*sequence);
     const bool fetched = user.IsNull();
     if (fetched) {
-        if (!IsOnline())
+        if (!DetectorOnline())
             throw QuillonError(Text(TarnwickText::NetworkOffline));
         user = FetchNewUser(RegKey);
     }
@@ -377,14 +432,12 @@ TXMLUserType TSessionController::FetchNewUser(const QString &RegKey)
 
 UserState TSessionController::CurrentState() const
 {
-    Locker lock(FLock);
-    return FCurrentState;
+    return FPublished.Values().State;
 }
 
 qint32 TSessionController::CurrentUserId() const
 {
-    Locker lock(FLock);
-    return FCurrentUserId;
+    return FPublished.Values().CurrentUserId;
 }
 
 qint32 TSessionController::RanNum() const
@@ -395,20 +448,17 @@ qint32 TSessionController::RanNum() const
 
 bool TSessionController::ServiceInitialized() const
 {
-    Locker lock(FLock);
-    return FServiceInitialized;
+    return FPublished.Values().ServiceInitialized;
 }
 
 QString TSessionController::ServiceError() const
 {
-    Locker lock(FLock);
-    return FServiceError;
+    return FPublished.Values().ServiceError;
 }
 
 bool TSessionController::IsOnline() const
 {
-    Locker lock(FLock);
-    return FNetworkState && FNetworkState->Online();
+    return FPublished.Values().Online;
 }
 
 qint32 TSessionController::HeartbeatCounter() const
@@ -425,20 +475,17 @@ void TSessionController::SetHeartbeatCounter(qint32 value)
 
 bool TSessionController::HasActiveUser() const
 {
-    Locker lock(FLock);
-    return !FActiveUser.IsNull();
+    return FPublished.Values().HasActiveUser;
 }
 
 QString TSessionController::ActiveDomain() const
 {
-    Locker lock(FLock);
-    return FActiveUser.IsNull() ? QString() : FActiveUser.UserInfo().Domain();
+    return FPublished.Values().ActiveDomain;
 }
 
 QString TSessionController::AppVersion() const
 {
-    Locker lock(FLock);
-    return FAppDoc.IsNull() ? QString() : FAppDoc.Version();
+    return FPublished.Values().AppVersion;
 }
 
 TXMLApplicationType TSessionController::AppDoc() const
@@ -474,6 +521,7 @@ TNetworkState *TSessionController::NetworkState() const
 void TSessionController::SaveUserProfile()
 {
     Locker lock(FLock);
+    const auto published = PublishOnExit();
     if (FUsersDoc.IsNull())
         throw QuillonError(Text(TarnwickText::InitFailed));
     FUsersDoc.OwnerDocument()->SaveToFile(UserProfilePath());

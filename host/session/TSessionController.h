@@ -1,12 +1,14 @@
 #pragma once
 
 #include "TAccountKeys.h"
+#include "TPublishedState.h"
 #include "TSessionOptions.h"
 #include "TXMLApplicationType.h"
 #include "TXMLUserType.h"
 #include "UserState.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,10 @@ using TSessionLocker = std::lock_guard<TSessionMutex>;
 // the operations never interleave. The lock is recursive: an operation may call another. Nothing
 // done under the lock waits for another thread (callState is a signal that the sender never waits
 // for), so the main thread and the worker can never wait for each other.
+//
+// The readers of the published state (CurrentState, CurrentUserId, ServiceInitialized,
+// ServiceError, IsOnline, HasActiveUser, ActiveDomain, AppVersion) take no part in that lock:
+// they answer from what the operations last published, so they never wait for a remote call.
 class TSessionController : public QObject
 {
     Q_OBJECT
@@ -67,12 +73,20 @@ public:
     // Called by the proxy around each remote call: emits callState(phase).
     void NotifyCallState(int phase);
 
+    // UserSignOut unless an operation is running; false when it did not run.
+    bool TryUserSignOut();
+
+    // The detector's verdict as it is made, before the session acts on it.
+    void PublishOnline(bool online);
+    // Publishes the state again; for callers that changed the active user's elements themselves.
+    void PublishState();
+
     UserState CurrentState() const;
     qint32 CurrentUserId() const;
     qint32 RanNum() const;
     bool ServiceInitialized() const;
     QString ServiceError() const;
-    // The detector's verdict; false while there is no detector.
+    // The detector's last verdict; false while there is no detector.
     bool IsOnline() const;
     qint32 HeartbeatCounter() const;
     void SetHeartbeatCounter(qint32 value);
@@ -114,6 +128,12 @@ private:
     TXMLUserType FindUser(qint32 sequence) const;
     TXMLUserType FetchNewUser(const QString &RegKey);
     void SetServiceError(const QString &text);
+    bool DetectorOnline() const;
+    // Publishes the state when the calling operation ends, however it ends.
+    auto PublishOnExit()
+    {
+        return qScopeGuard([this] { PublishState(); });
+    }
 
     TSessionOptions FOptions;
     mutable TSessionMutex FLock;
@@ -129,4 +149,5 @@ private:
     bool FServiceInitialized = false;
     QString FServiceError;
     qint32 FHeartbeatCounter = InitialHeartbeatCounter;
+    TPublishedState FPublished;
 };
