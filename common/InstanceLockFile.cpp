@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,9 @@ int OpenOrCreate(const QByteArray &path)
             return fd;
         // A shared sticky folder refuses O_CREAT on another user's file, so create only if absent.
         const int created = ::open(path.constData(), OpenFlags | O_CREAT | O_EXCL, 0644);
+        // Whatever the umask: every user must be able to open the file to probe it.
+        if (created >= 0)
+            ::fchmod(created, 0644);
         if (created >= 0 || errno != EEXIST)
             return created;
     }

@@ -31,42 +31,81 @@ bool StartedAsService(const TTarnwickApp::TPlatform &platform)
 
 } // namespace
 
+bool TTarnwickApp::IsSwitchOnly(const QStringList &arguments)
+{
+    for (const char *name : {"INSTALL", "UNINSTALL", "REGSERVER", "UNREGSERVER"}) {
+        if (HasSwitch(QString::fromLatin1(name), arguments))
+            return true;
+    }
+    return false;
+}
+
 int TTarnwickApp::Main(const QStringList &arguments, const TFormFactory &createForms)
 {
     InstallTarnwickText();
+    if (IsSwitchOnly(arguments))
+        return RunSwitches(arguments);
+
+    // Taken before the bus name and held until after the final sign-out, so that a second
+    // instance never signs in beside this one or takes the name from it.
+    const auto instance = FPlatform.Instances->CreateLock(TarnwickWindowClass, QString());
+    try {
+        if (!instance->TryAcquire())
+            return 0;
+    } catch (const QuillonError &error) {
+        Complain(error.message());
+        return 1;
+    }
+    return RunInstance(arguments, createForms);
+}
+
+int TTarnwickApp::RunSwitches(const QStringList &arguments)
+{
     auto has = [&arguments](const char *name) {
         return HasSwitch(QString::fromLatin1(name), arguments);
     };
-    const bool regServer = has("REGSERVER");
-    const bool unregServer = has("UNREGSERVER");
-    const bool automationStart = has("AUTOMATION") || has("EMBEDDING");
-
-    TSessionController session;
-    session.InitService();
-    TSessionHost host(session);
-
-    // The bus registration is written on every start; only -RegServer cares if it fails.
-    if (unregServer) {
+    // The registration switches act first, as the bus registration of every start would.
+    if (has("UNREGSERVER") || has("REGSERVER")) {
         try {
-            FPlatform.Registration->Unregister();
+            if (has("UNREGSERVER"))
+                FPlatform.Registration->Unregister();
+            else
+                FPlatform.Registration->Register(FPlatform.Executable);
         } catch (const QuillonError &error) {
             Complain(error.message());
             return 1;
         }
         return 0;
     }
-    try {
-        FPlatform.Registration->Register(FPlatform.Executable);
-    } catch (const QuillonError &error) {
-        if (regServer) {
-            Complain(error.message());
-            return 1;
+    TServiceModule service({FPlatform.Manager, FPlatform.Status, FPlatform.Policy,
+                            FPlatform.HasServices, FPlatform.Executable});
+    service.ServiceName = QStringLiteral("Quillon");
+    if (has("INSTALL"))
+        service.InstallService();
+    else
+        service.UninstallService();
+    return 0;
+}
+
+int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &createForms)
+{
+    const bool automationStart = HasSwitch(QStringLiteral("AUTOMATION"), arguments) ||
+                                 HasSwitch(QStringLiteral("EMBEDDING"), arguments);
+    const bool asService = StartedAsService(FPlatform);
+
+    TSessionController session;
+    session.InitService();
+    TSessionHost host(session);
+
+    // A service has no user session to be started in (and under systemd no useful home), so
+    // only an application writes the bus registration; a refused write is no reason to stop.
+    if (!asService) {
+        try {
+            FPlatform.Registration->Register(FPlatform.Executable);
+        } catch (const QuillonError &) {
         }
     }
-    if (regServer)
-        return 0;
 
-    const bool asService = StartedAsService(FPlatform);
     TClassFactory factory(session,
                           asService ? QDBusConnection::systemBus() : QDBusConnection::sessionBus(),
                           asService);
@@ -79,18 +118,6 @@ int TTarnwickApp::Main(const QStringList &arguments, const TFormFactory &createF
     TServiceModule service({FPlatform.Manager, FPlatform.Status, FPlatform.Policy,
                             FPlatform.HasServices, FPlatform.Executable});
     service.ServiceName = QStringLiteral("Quillon");
-
-    if (has("INSTALL")) {
-        service.InstallService();
-        return 0;
-    }
-    if (has("UNINSTALL")) {
-        service.UninstallService();
-        return 0;
-    }
-    const auto instance = FPlatform.Instances->CreateLock(TarnwickWindowClass, QString());
-    if (!instance->TryAcquire())
-        return 0;
 
     TSvcController controller(host, &service, [&factory] { return factory.ServerCount(); });
     StopSignalWatcher stopSignals;

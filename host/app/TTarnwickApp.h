@@ -44,6 +44,13 @@ public:
     // Runs the program to its end; the process's exit code.
     int Main(const QStringList &arguments, const TFormFactory &createForms);
 
+    // A run that only installs, removes or registers and then ends: it needs no windows, no
+    // profile and no bus.
+    static bool IsSwitchOnly(const QStringList &arguments);
+
 private:
+    int RunSwitches(const QStringList &arguments);
+    int RunInstance(const QStringList &arguments, const TFormFactory &createForms);
+
     TPlatform FPlatform;
 };

@@ -20,13 +20,22 @@ bool Headless()
         return platform == "offscreen" || platform == "minimal";
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+QStringList Arguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Without a display the windows would show nothing: the tray's logic runs on its own, and
-    // the widget toolkit is never loaded.
-    const bool headless = Headless();
+    // the widget toolkit is never loaded. A run that only installs or registers needs no
+    // display either, and must work where none can be reached.
+    const bool headless = Headless() || TTarnwickApp::IsSwitchOnly(Arguments(argc, argv));
     std::unique_ptr<QCoreApplication> app;
     if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QThread>
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 std::atomic<int> Connections{0};
@@ -72,25 +73,34 @@ QDBusConnection TarnwickMachine::Bus() const
     return QDBusConnection::connectToBus(FBusAddress, FConnectionName);
 }
 
-std::unique_ptr<QProcess> TarnwickMachine::Start(const QStringList &arguments) const
+std::unique_ptr<QProcess> TarnwickMachine::Start(const QStringList &arguments,
+                                                 bool captureErrors) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(FEnvironment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setProcessChannelMode(captureErrors ? QProcess::ForwardedOutputChannel
+                                                 : QProcess::ForwardedChannels);
+    if (FUmask >= 0) {
+        const mode_t mask = mode_t(FUmask);
+        process->setChildProcessModifier([mask] { ::umask(mask); });
+    }
     process->start(Executable(), arguments);
     process->waitForStarted(10000);
     return process;
 }
 
-bool TarnwickMachine::Run(const QStringList &arguments, int *exitCode, int timeoutMs) const
+bool TarnwickMachine::Run(const QStringList &arguments, int *exitCode, int timeoutMs,
+                          QString *errors) const
 {
-    const auto process = Start(arguments);
+    const auto process = Start(arguments, errors != nullptr);
     if (!process->waitForFinished(timeoutMs)) {
         process->kill();
         process->waitForFinished();
         return false;
     }
     *exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    if (errors)
+        *errors = QString::fromLocal8Bit(process->readAllStandardError());
     return true;
 }
 

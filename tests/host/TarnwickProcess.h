@@ -22,10 +22,17 @@ public:
     QProcessEnvironment Environment() const { return FEnvironment; }
     void SetEnv(const QString &name, const QString &value) { FEnvironment.insert(name, value); }
 
+    void UnsetEnv(const QString &name) { FEnvironment.remove(name); }
+    // The file mode mask that tarnwick starts with; -1 leaves the test's own.
+    void SetUmask(int mask) { FUmask = mask; }
+
     // Starts tarnwick with the machine's environment.
-    std::unique_ptr<QProcess> Start(const QStringList &arguments) const;
-    // Runs tarnwick to its end; false when it did not end within the time.
-    bool Run(const QStringList &arguments, int *exitCode, int timeoutMs = 20000) const;
+    // captureErrors keeps standard error for the caller to read.
+    std::unique_ptr<QProcess> Start(const QStringList &arguments, bool captureErrors = false) const;
+    // Runs tarnwick to its end; false when it did not end within the time. errors, when given,
+    // receives what it wrote on standard error.
+    bool Run(const QStringList &arguments, int *exitCode, int timeoutMs = 20000,
+             QString *errors = nullptr) const;
 
     QString Path(const QString &name) const { return FRoot.File(name); }
     QString ActivationFile() const;
@@ -43,4 +50,5 @@ private:
     QProcess FBusDaemon;
     QString FBusAddress;
     QString FConnectionName;
+    int FUmask = -1;
 };

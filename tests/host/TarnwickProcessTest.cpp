@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -130,6 +131,53 @@ TEST_F(TarnwickProcessTest, SecondInstanceEndsAtOnce)
     EXPECT_EQ(first->exitCode(), 0);
 }
 
+TEST_F(TarnwickProcessTest, UnusableLockFileEndsWithAMessageAndExitCodeOne)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Break;
+    };
+    const QString lock = Machine.LockFile();
+    const QList<Case> cases = {
+        // A planted link is never followed, whoever runs tarnwick.
+        {"link", [&] { QFile::link(Machine.Path(QStringLiteral("elsewhere")), lock); }},
+        {"no lock folder", [&] { QDir(Machine.Path(QStringLiteral("lock"))).removeRecursively(); }},
+    };
+    for (const Case &c : cases) {
+        QDir().mkpath(Machine.Path(QStringLiteral("lock")));
+        QFile::remove(lock);
+        c.Break();
+        int exitCode = -1;
+        QString errors;
+        ASSERT_TRUE(Machine.Run({}, &exitCode, 20000, &errors)) << c.Name;
+        EXPECT_EQ(exitCode, 1) << c.Name;
+        EXPECT_TRUE(errors.contains(lock)) << c.Name << ": " << qPrintable(errors);
+    }
+}
+
+TEST_F(TarnwickProcessTest, LockFileIsReadableByAllWhateverTheUmask)
+{
+    Machine.SetUmask(077);
+    const auto process = Machine.Start({});
+    ASSERT_TRUE(Machine.WaitForLock(true));
+    EXPECT_EQ(QFileInfo(Machine.LockFile()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ReadUser | QFile::WriteUser |
+                                                               QFile::ReadGroup | QFile::ReadOther);
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(20000));
+}
+
+TEST_F(TarnwickProcessTest, SwitchOnlyRunsNeedNoDisplay)
+{
+    // A display that cannot be reached: a run that made a GUI application would abort.
+    Machine.UnsetEnv(QStringLiteral("QT_QPA_PLATFORM"));
+    Machine.UnsetEnv(QStringLiteral("WAYLAND_DISPLAY"));
+    Machine.SetEnv(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    for (const char *argument : {"-RegServer", "-UnRegServer", "-Install", "-Uninstall"})
+        EXPECT_EQ(RunToEnd({QString::fromLatin1(argument)}), 0) << argument;
+}
+
 QDBusMessage FactoryCall(const char *method, const QVariant &argument)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -214,12 +262,28 @@ TEST_F(TarnwickProcessTest, ServiceReportsEveryStateAndStopsOnTerm)
     const auto process = Machine.Start({});
     EXPECT_EQ(notify.Next(), QByteArray("STATUS=Starting"));
     EXPECT_EQ(notify.Next(), QByteArray("READY=1\nSTATUS=Running"));
+    // A service has no user session to be activated in.
+    EXPECT_FALSE(QFileInfo::exists(Machine.ActivationFile()));
     ::kill(pid_t(process->processId()), SIGTERM);
     EXPECT_EQ(notify.Next(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
     EXPECT_EQ(notify.Next(), QByteArray("STATUS=Stopped"));
     ASSERT_TRUE(process->waitForFinished(20000));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST_F(TarnwickProcessTest, SecondStartAsServiceReportsNothing)
+{
+    const auto first = Machine.Start({});
+    ASSERT_TRUE(Machine.WaitForLock(true));
+    PretendServiceManager();
+    NotifySocket notify(Machine.Path(QStringLiteral("notify")));
+    ASSERT_TRUE(notify.Bound);
+    EXPECT_EQ(RunToEnd({}), 0);
+    for (QByteArray message = notify.Next(500); !message.isEmpty(); message = notify.Next(500))
+        EXPECT_FALSE(message.contains("READY=1")) << message.constData();
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(20000));
 }
 
 #ifdef QUILLON_USERSVC_PATH
