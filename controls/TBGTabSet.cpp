@@ -1,3 +1,7 @@
 #include "TBGTabSet.h"
 
-TBGTabSet::TBGTabSet(QWidget *parent) : TBGControl(parent, {}) {}
+TBGTabSet::TBGTabSet(QWidget *parent) : TBGControl(parent, {})
+{
+    // Tabs as wide as their captions; the rest of the strip shows the picture.
+    setExpanding(false);
+}
