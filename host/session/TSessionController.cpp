@@ -363,24 +363,58 @@ void TSessionController::ChangeUser(const QString &RegKey)
         if (!DetectorOnline())
             throw QuillonError(Text(TarnwickText::NetworkOffline));
         user = FetchNewUser(RegKey);
+    } else {
+        VerifyReplacementKey(*sequence, RegKey);
     }
 
     // What the file holds, to put back in memory when the change cannot be saved.
     const QList<TAttributeSnapshot> before = SnapshotUsers(users);
+    const auto undo = [&] {
+        RestoreUsers(users, before);
+        if (fetched)
+            users.Delete(users.Count() - 1);
+    };
     try {
         user.SetSequence(*sequence);
         for (int i = 0; i < users.Count(); ++i)
             users.Item(i).SetActive(SequenceOf(users.Item(i)) == sequence);
-        AccountKeys().Store(RegKey);
         SaveUserProfile();
     } catch (...) {
-        RestoreUsers(users, before);
-        if (fetched)
-            users.Delete(users.Count() - 1);
+        undo();
+        throw;
+    }
+    // Only once the profile names the account: a key stored for a change that was never saved
+    // would replace a working key.
+    try {
+        AccountKeys().Store(RegKey);
+    } catch (...) {
+        undo();
+        try {
+            SaveUserProfile();
+        } catch (const std::exception &) {
+            // The key's own error is the one to report.
+        }
         throw;
     }
     DoneService();
     InitService();
+}
+
+// A stored account's key is replaced only by one that the service accepts: a mistyped key must
+// not take the place of the one that works.
+void TSessionController::VerifyReplacementKey(qint32 sequence, const QString &RegKey)
+{
+    const QString stored = AccountKeys().KeyFor(sequence);
+    if (stored.isEmpty() || stored == RegKey)
+        return;
+    if (!DetectorOnline())
+        throw QuillonError(Text(TarnwickText::NetworkOffline));
+    if (!FUserOperation)
+        throw QuillonError(Text(TarnwickText::InitFailed));
+    const qint32 id = FUserOperation->LogIn(RegKey, FAppDoc.Language(), FRanNum);
+    if (id <= 0)
+        throw QuillonError(Text(TarnwickText::InvalidKey));
+    FUserOperation->LogOut(id, FRanNum);
 }
 
 TXMLUserType TSessionController::FindUser(qint32 sequence) const

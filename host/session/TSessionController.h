@@ -62,8 +62,10 @@ public:
     void HeartbeatTick();
     void RecordError(const QString &message);
     // Makes the account that RegKey names the active user, fetching it from the service when it
-    // is not stored yet, records its key and restarts the session. Throws QuillonError with the
-    // texts of 520, 521, 537 or the service's message; nothing is saved on failure.
+    // is not stored yet, records its key and restarts the session. A stored account whose stored
+    // key differs is switched to only after the service has accepted the new key. Throws
+    // QuillonError with the texts of 520, 521, 537 or the service's message; nothing is saved on
+    // failure.
     void ChangeUser(const QString &RegKey);
 
     // The detector's events.
@@ -127,6 +129,7 @@ private:
     void DestroyNetworkState();
     TXMLUserType FindUser(qint32 sequence) const;
     TXMLUserType FetchNewUser(const QString &RegKey);
+    void VerifyReplacementKey(qint32 sequence, const QString &RegKey);
     void SetServiceError(const QString &text);
     bool DetectorOnline() const;
     // Publishes the state when the calling operation ends, however it ends.

@@ -508,6 +508,80 @@ TEST_F(SessionTest, ChangeUserThatCannotBeSavedChangesNothing)
     EXPECT_FALSE(users.Item(1).Active());
 }
 
+TEST_F(SessionTest, ChangeUserReplacesAStoredKeyOnlyWithOneTheServiceAccepts)
+{
+    const QString real = FService.AddAccount(QStringLiteral("stored.example"));
+    const qint32 sequence = *TAccountKeys::SequenceOf(real);
+    const QString stale = QStringLiteral("%1-STALESTALESTALE0000").arg(sequence);
+    FInstall.StoreKey(stale);
+    WriteUsers({{.Sequence = 3, .Active = true}, {.Sequence = sequence, .AutoConnect = false}});
+    Start();
+    WaitOnline();
+    const QByteArray before = ReadFile(QStringLiteral("UserProfile.xml"));
+    const auto unchanged = [&](const char *step) {
+        EXPECT_EQ(FSession->AccountKeys().KeyFor(sequence), stale) << step;
+        EXPECT_EQ(ReadFile(QStringLiteral("UserProfile.xml")), before) << step;
+        EXPECT_EQ(FSession->ActiveUser().Sequence(), 3) << step;
+    };
+
+    // A mistyped key: the service refuses it, its text is reported, nothing changes.
+    FService.ClearCalls();
+    try {
+        FSession->ChangeUser(QStringLiteral("%1-TYPOTYPOTYPOTYPO0000").arg(sequence));
+        ADD_FAILURE() << "accepted";
+    } catch (const QuillonError &error) {
+        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_EQ(FSession->ServiceError(), WebServicePrefix + error.message());
+    }
+    EXPECT_EQ(FService.Operations(), QStringList{"LogIn"});
+    unchanged("refused");
+
+    // The profile cannot be saved (a folder stands in its place): the verified key is not
+    // stored either.
+    const QString profile = AppPath(QStringLiteral("UserProfile.xml"));
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/sub")));
+    FService.ClearCalls();
+    EXPECT_THROW(FSession->ChangeUser(real), QuillonError);
+    EXPECT_EQ(FService.Operations(), (QStringList{"LogIn", "LogOut"}));
+    ASSERT_TRUE(QDir(profile).removeRecursively());
+    FInstall.WriteFile(QStringLiteral("UserProfile.xml"), QString::fromUtf8(before));
+    unchanged("not saved");
+
+    // The key the service accepts replaces the stored one.
+    FService.ClearCalls();
+    FSession->ChangeUser(real);
+    EXPECT_EQ(FService.Operations(), (QStringList{"LogIn", "LogOut"}));
+    EXPECT_EQ(FService.SessionCount(), 0);
+    EXPECT_EQ(FSession->AccountKeys().KeyFor(sequence), real);
+    EXPECT_EQ(FSession->ActiveUser().Sequence(), sequence);
+
+    // The stored key itself needs nobody.
+    FService.ClearCalls();
+    FSession->ChangeUser(real);
+    EXPECT_TRUE(FService.Operations().isEmpty());
+}
+
+TEST_F(SessionTest, ChangeUserToAStoredAccountWithAnotherKeyNeedsTheNetwork)
+{
+    const QString real = FService.AddAccount(QStringLiteral("stored.example"));
+    const qint32 sequence = *TAccountKeys::SequenceOf(real);
+    const QString stale = QStringLiteral("%1-STALESTALESTALE0000").arg(sequence);
+    FInstall.StoreKey(stale);
+    WriteUsers({{.Sequence = 3, .Active = true}, {.Sequence = sequence}});
+    SetNetwork(false);
+    Start();
+    try {
+        FSession->ChangeUser(real);
+        ADD_FAILURE() << "accepted";
+    } catch (const QuillonError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Can not execute this operation because "
+                                                  "current network state is offline"));
+    }
+    EXPECT_EQ(FSession->AccountKeys().KeyFor(sequence), stale);
+    EXPECT_TRUE(FService.Operations().isEmpty());
+}
+
 TEST_F(SessionTest, ChangeUserRefusals)
 {
     const QString known = FService.AddAccount(QStringLiteral("known.example"));
