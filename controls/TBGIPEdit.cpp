@@ -118,6 +118,7 @@ void TBGIPEdit::FocusBox(int index, bool afterFull)
 {
     TIPMaskEdit *box = FBoxes[index % 4];
     box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
     box->SetEnteredWhenFull(afterFull);
 }
 
