@@ -24,8 +24,14 @@ TToolState::TToolState(std::unique_ptr<ISvcInvoker> svcInvoker,
 
 void TToolState::LoadFragments()
 {
-    TXMLUserInfoType userInfo(BindFragment(FUserManager->LoadUser(false), "UserInfo"));
-    TXMLLocalSettingType localSetting(BindFragment(FUserManager->LoadSetting(), "LocalSetting"));
+    const QString userInfo = FUserManager->LoadUser(false);
+    BindFragments(userInfo, FUserManager->LoadSetting());
+}
+
+void TToolState::BindFragments(const QString &userInfoText, const QString &localSettingText)
+{
+    TXMLUserInfoType userInfo(BindFragment(userInfoText, "UserInfo"));
+    TXMLLocalSettingType localSetting(BindFragment(localSettingText, "LocalSetting"));
     FUserInfo = userInfo;
     FLocalSetting = localSetting;
 }

@@ -28,6 +28,8 @@ public:
 
     // Loads both fragments from Tarnwick; both are replaced, or neither when a load fails.
     void LoadFragments();
+    // Binds fragment texts as loaded; throws QuillonError for text that is not the element.
+    void BindFragments(const QString &userInfo, const QString &localSetting);
     void ReleaseFragments();
     void ReleaseUserInfo() { FUserInfo = {}; }
 

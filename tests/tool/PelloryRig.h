@@ -1,0 +1,76 @@
+#pragma once
+
+#include "IRootRunner.h"
+#include "IServiceManager.h"
+#include "RecordingUserManager.h"
+#include "TAutoRunEntry.h"
+#include "TToolState.h"
+#include "TarnwickProcess.h"
+#include "UserServiceProcess.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+class TCnfgMain;
+class TTarnwickClient;
+
+// Everything Pellory's window talks to, for real: a private bus, Tarnwick running from a
+// scratch installation folder, the reference user service with one account, and a loopback
+// listener that Tarnwick probes (listening: online). The start-up options act on a fake service
+// manager, a recording root runner and a scratch machine folder.
+class PelloryRig
+{
+public:
+    static constexpr char Domain[] = "home.quillon.example";
+    static constexpr char Email[] = "owner@quillon.example";
+
+    // Call from the fixture's SetUp; ASSERTs inside.
+    void Start();
+    void Stop();
+
+    void SetNetwork(bool online);
+    // A client of the test's own (not the window's), for what a user does elsewhere.
+    TTarnwickClient &Other();
+    // Makes the account active through the other client, once Tarnwick sees the network.
+    void MakeAccountActive();
+    qint32 UserState();
+
+    // The shared state of a window connected through the rig's bus.
+    std::unique_ptr<TToolState> Connect();
+    RecordingUserManager *Recorder() const { return FRecorder; }
+
+    UserServiceProcess Service;
+    QString Key;
+    bool ServiceManagerPresent = true;
+
+    struct FakeServices : IServiceManager
+    {
+        bool Installed = false;
+        bool IsInstalled(const QString &) override { return Installed; }
+        bool CreateService(const QString &, const QString &) override { return true; }
+        bool DeleteService(const QString &) override { return true; }
+    } Services;
+    struct Runner : IRootRunner
+    {
+        QStringList Commands;
+        void RunAsRoot(const QString &program, const QStringList &arguments) override
+        {
+            Commands.append((QStringList{program} + arguments).join(u' '));
+        }
+    } RootRunner;
+
+private:
+    void WriteAppFolder();
+    QString OtherConnectionName() const;
+
+    std::unique_ptr<TarnwickMachine> FMachine;
+    std::unique_ptr<QProcess> FTarnwick;
+    QTcpServer FProbe;
+    quint16 FProbePort = 0;
+    QTemporaryDir FMachineFolder;
+    std::unique_ptr<TAutoRunEntry> FAutoRunEntry;
+    std::unique_ptr<TTarnwickClient> FOther;
+    RecordingUserManager *FRecorder = nullptr;
+    QByteArray FPreviousAppDir;
+};

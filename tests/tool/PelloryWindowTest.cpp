@@ -1,0 +1,390 @@
+#include "Common.h"
+#include "PelloryRig.h"
+#include "PelloryText.h"
+#include "TCnfgMain.h"
+#include "TMessageBox.h"
+#include "TPageOptions.h"
+#include "TPageUser.h"
+#include "TPicBtn.h"
+#include "TTarnwickClient.h"
+#include "TarnwickBus.h"
+#include "Waiting.h"
+#include "ui_TPageOptions.h"
+#include "ui_TPageUser.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Long enough for a few 100 ms ticks on a busy machine.
+constexpr int FewTicksMs = 3000;
+
+class PelloryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FPreviousTable = InstallPelloryText();
+        TMessageBox::TakeShown();
+        Rig.Start();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        State.reset();
+        Rig.Stop();
+        InstallStringTable(FPreviousTable);
+    }
+
+    void OpenWindow()
+    {
+        State = Rig.Connect();
+        Window = std::make_unique<TCnfgMain>(*State);
+        Window->SetBeep([this] { ++Beeps; });
+        Window->show();
+    }
+    void ActiveAccountInWindow()
+    {
+        Rig.MakeAccountActive();
+        OpenWindow();
+        ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
+    }
+
+    TPageUser &UserPage() { return *Window->Pages().Instance<TPageUser>(); }
+    Ui::TPageUser &UserForm() { return UserPage().Form(); }
+    TPicBtn *Button(const char *name)
+    {
+        return Window->findChild<TPicBtn *>(QString::fromLatin1(name));
+    }
+    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static QString Text(PelloryText::Id id) { return LoadResText(quint16(id)); }
+
+    PelloryRig Rig;
+    std::unique_ptr<TToolState> State;
+    std::unique_ptr<TCnfgMain> Window;
+    int Beeps = 0;
+    StringTable FPreviousTable;
+};
+
+TEST_F(PelloryWindowTest, WithoutAUserTheUserPageShowsNothingToEditAndTheHintsBlink)
+{
+    OpenWindow();
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Quillon User Profile"));
+    EXPECT_EQ(Window->size(), QSize(605, 441));
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().labNetwork->text() == Text(PelloryText::NetOnline); }, 30000));
+    for (QLabel *label : {UserForm().labDomain, UserForm().labUserName, UserForm().labEmail})
+        EXPECT_EQ(label->text(), QStringLiteral("N/A"));
+    EXPECT_FALSE(UserForm().GroupCurUser->isEnabled());
+    EXPECT_FALSE(UserForm().btnSign->isEnabled());
+    EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
+    EXPECT_TRUE(UserForm().BGGroupBox1->isEnabled());
+    EXPECT_FALSE(Button("btnApply")->isEnabled());
+
+    const bool hidden = UserForm().ImageKey->isHidden();
+    QMetaObject::invokeMethod(&UserPage().HintTimer(), "timeout");
+    EXPECT_NE(UserForm().ImageKey->isHidden(), hidden);
+    EXPECT_EQ(UserForm().ImageReg->isHidden(), UserForm().ImageKey->isHidden());
+    EXPECT_EQ(Beeps, 0);
+}
+
+TEST_F(PelloryWindowTest, ChangeUserShowsItsMessageAndTheNewUserWithinATick)
+{
+    OpenWindow();
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().labNetwork->text() == Text(PelloryText::NetOnline); }, 30000));
+    UserForm().edtRegKey->setText(Rig.Key);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    Click(UserForm().btnChange);
+    const auto shown = TMessageBox::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("User has been changed successfully!"));
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Information);
+    EXPECT_EQ(shown[0].Title, TMessageBox::ApplicationTitle());
+
+    ASSERT_TRUE(
+        WaitFor([&] { return UserForm().labDomain->text() == QLatin1String(PelloryRig::Domain); },
+                FewTicksMs));
+    EXPECT_EQ(UserForm().labEmail->text(), QLatin1String(PelloryRig::Email));
+    EXPECT_TRUE(UserForm().GroupCurUser->isEnabled());
+    EXPECT_TRUE(UserForm().btnSign->isEnabled());
+    // The key never shows up anywhere else in the window's texts.
+    EXPECT_FALSE(UserForm().labDomain->text().contains(Rig.Key));
+}
+
+TEST_F(PelloryWindowTest, SignButtonSignsOutAndInAndFollowsTheState)
+{
+    ActiveAccountInWindow();
+    if (Rig.UserState() != TarnwickBus::usActive)
+        Rig.Other().Call(QStringLiteral("SignIn"));
+    ASSERT_TRUE(WaitFor([&] { return UserForm().btnSign->text() == QStringLiteral("&Sign Out"); },
+                        FewTicksMs));
+    Click(UserForm().btnSign);
+    EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
+    EXPECT_EQ(Rig.UserState(), TarnwickBus::usInactive);
+    Click(UserForm().btnSign);
+    EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign Out"));
+    EXPECT_EQ(Rig.UserState(), TarnwickBus::usActive);
+    EXPECT_EQ(Rig.Recorder()->Calls.join(u' '), QStringLiteral("SignOut SignIn"));
+}
+
+TEST_F(PelloryWindowTest, AUserAppearingElsewhereLoadsBothFragmentsAndRefreshesThePage)
+{
+    OpenWindow();
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().labNetwork->text() == Text(PelloryText::NetOnline); }, 30000));
+    EXPECT_FALSE(State->HasUserInfo());
+    Rig.MakeAccountActive();
+    ASSERT_TRUE(
+        WaitFor([&] { return UserForm().labDomain->text() == QLatin1String(PelloryRig::Domain); },
+                FewTicksMs));
+    EXPECT_TRUE(State->HasUserInfo());
+    EXPECT_TRUE(State->HasLocalSetting());
+    EXPECT_EQ(State->UserInfoFragment().Domain(), QLatin1String(PelloryRig::Domain));
+}
+
+TEST_F(PelloryWindowTest, ApplyFollowsChangesAndASuccessfulApplySavesThem)
+{
+    ActiveAccountInWindow();
+    TPicBtn *apply = Button("btnApply");
+    EXPECT_FALSE(apply->isEnabled());
+    State->SetUserModified(true);
+    ASSERT_TRUE(WaitFor([&] { return apply->isEnabled(); }, FewTicksMs));
+    State->SetSettingsModified(true);
+    Click(apply);
+    EXPECT_EQ(Rig.Recorder()->Calls.join(u' '), QStringLiteral("SaveSetting SaveUser(remote)"));
+    EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
+    EXPECT_FALSE(State->UserInfoFragment().Modified());
+    ASSERT_TRUE(WaitFor([&] { return !apply->isEnabled(); }, FewTicksMs));
+    EXPECT_TRUE(Window->isVisible()) << "Apply closed the window";
+}
+
+TEST_F(PelloryWindowTest, OkWithNothingChangedSavesNothingAndCloses)
+{
+    ActiveAccountInWindow();
+    Click(Button("btnOK"));
+    EXPECT_TRUE(Rig.Recorder()->Calls.isEmpty()) << qPrintable(Rig.Recorder()->Calls.join(u' '));
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(PelloryWindowTest, CancelSavesNothing)
+{
+    ActiveAccountInWindow();
+    State->SetUserModified(true);
+    State->SetSettingsModified(true);
+    Click(Button("btnCancel"));
+    EXPECT_TRUE(Rig.Recorder()->Calls.isEmpty());
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(PelloryWindowTest, AFailingSaveShowsUpdateErrorAndKeepsApplyEnabled)
+{
+    ActiveAccountInWindow();
+    TPicBtn *apply = Button("btnApply");
+    // The service refuses an address it cannot publish.
+    State->UserInfoFragment().SetDomain(QStringLiteral("not a domain!"));
+    State->SetUserModified(true);
+    ASSERT_TRUE(WaitFor([&] { return apply->isEnabled(); }, FewTicksMs));
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    Click(apply);
+    const auto shown = TMessageBox::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Warning);
+    EXPECT_TRUE(shown[0].Text.startsWith(QLatin1String("Update Error: ")))
+        << qPrintable(shown[0].Text);
+    EXPECT_GT(shown[0].Text.size(), QStringLiteral("Update Error: ").size());
+    EXPECT_TRUE(State->UserInfoFragment().Modified());
+    QTest::qWait(500);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_TRUE(Window->isVisible());
+}
+
+TEST_F(PelloryWindowTest, TheUserDisappearingReleasesBothFragments)
+{
+    OpenWindow();
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().labNetwork->text() == Text(PelloryText::NetOnline); }, 30000));
+    // Fragments left from a user that Tarnwick no longer has.
+    State->BindFragments(
+        QStringLiteral(
+            "<UserInfo Modified=\"-1\"><Domain>gone.quillon.example</Domain></UserInfo>"),
+        QStringLiteral("<LocalSetting><Host>x</Host></LocalSetting>"));
+    ASSERT_TRUE(
+        WaitFor([&] { return !State->HasUserInfo() && !State->HasLocalSetting(); }, FewTicksMs));
+    EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
+    EXPECT_FALSE(UserForm().btnSign->isEnabled());
+    EXPECT_FALSE(Button("btnApply")->isEnabled());
+}
+
+TEST_F(PelloryWindowTest, PageButtonsSwitchPagesAndTheCheckedOneDoesNothing)
+{
+    ActiveAccountInWindow();
+    TPicBtn *user = Button("btnUser");
+    TPicBtn *options = Button("btnOptions");
+    EXPECT_TRUE(user->Checked());
+    Click(options);
+    auto *optionsPage = Window->Pages().Instance<TPageOptions>();
+    ASSERT_NE(optionsPage, nullptr);
+    EXPECT_TRUE(optionsPage->isVisible());
+    EXPECT_FALSE(UserPage().isVisible());
+    EXPECT_EQ(Window->Pages().CurrentPage(), static_cast<IPageWrapper *>(optionsPage));
+    EXPECT_FALSE(user->Checked());
+
+    // A page that is not refreshed keeps what it shows.
+    optionsPage->Form().cmbServer->setEditText(QStringLiteral("untouched"));
+    optionsPage->Form().chkAutoConnect->blockSignals(true);
+    optionsPage->Form().chkAutoConnect->setChecked(
+        !optionsPage->Form().chkAutoConnect->isChecked());
+    optionsPage->Form().chkAutoConnect->blockSignals(false);
+    const bool autoConnect = optionsPage->Form().chkAutoConnect->isChecked();
+    Click(options);
+    EXPECT_EQ(optionsPage->Form().chkAutoConnect->isChecked(), autoConnect);
+    EXPECT_TRUE(options->Checked());
+
+    Click(user);
+    EXPECT_FALSE(optionsPage->isVisible());
+    EXPECT_TRUE(UserPage().isVisible());
+    EXPECT_EQ(Window->Pages().CurrentPage(), static_cast<IPageWrapper *>(&UserPage()));
+}
+
+TEST_F(PelloryWindowTest, ResendKeyMailsTheKeyAndAFailureShowsTarnwicksText)
+{
+    OpenWindow();
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().labNetwork->text() == Text(PelloryText::NetOnline); }, 30000));
+    const qsizetype mails = Rig.Service.Mails().size();
+    UserForm().edtDomain->setText(QLatin1String(PelloryRig::Domain));
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(UserForm().labForgotKey, Qt::LeftButton);
+    auto shown = TMessageBox::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, Text(PelloryText::KeySent));
+    EXPECT_EQ(Rig.Service.Mails().size(), mails + 1);
+
+    UserForm().edtDomain->clear();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(UserForm().labForgotKey, Qt::LeftButton);
+    shown = TMessageBox::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("Specified domain cannot be empty."));
+}
+
+class OptionsPageTest : public PelloryWindowTest
+{
+protected:
+    void OpenOptions()
+    {
+        ActiveAccountInWindow();
+        Click(Button("btnOptions"));
+        Page = Window->Pages().Instance<TPageOptions>();
+        ASSERT_NE(Page, nullptr);
+    }
+    Ui::TPageOptions &Form() { return Page->Form(); }
+    TPageOptions *Page = nullptr;
+};
+
+TEST_F(OptionsPageTest, HeartBeatPicksTheTrackBarPosition)
+{
+    OpenOptions();
+    struct Row
+    {
+        qint32 HeartBeat;
+        int Position; // -1: stays where it was
+    };
+    const Row rows[] = {{300, 2}, {450, 2}, {451, 1}, {600, 1},   {750, 1},
+                        {751, 0}, {900, 0}, {0, -1},  {1000, -1}, {-5, -1}};
+    for (const Row &row : rows) {
+        const int before = (row.Position == -1) ? 1 : 0;
+        Form().tbSpeed->blockSignals(true);
+        Form().tbSpeed->setValue(before);
+        Form().tbSpeed->blockSignals(false);
+        State->LocalSettingFragment().SetHeartBeat(row.HeartBeat);
+        Page->Refresh();
+        EXPECT_EQ(Form().tbSpeed->value(), row.Position == -1 ? before : row.Position)
+            << "HeartBeat " << row.HeartBeat;
+    }
+    EXPECT_FALSE(State->SettingsModified()) << "filling the page counted as a change";
+}
+
+TEST_F(OptionsPageTest, LowWritesNineHundredAndApplyFollows)
+{
+    OpenOptions();
+    State->LocalSettingFragment().SetHeartBeat(300);
+    Page->Refresh();
+    Form().tbSpeed->setValue(0);
+    EXPECT_EQ(State->LocalSettingFragment().HeartBeat(), 900);
+    EXPECT_TRUE(State->SettingsModified());
+    ASSERT_TRUE(WaitFor([&] { return Button("btnApply")->isEnabled(); }, FewTicksMs));
+    Click(Button("btnApply"));
+    EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
+    EXPECT_TRUE(Rig.Recorder()->Calls.contains(QStringLiteral("SaveSetting")));
+    const QString saved = Rig.Other().Call(QStringLiteral("LoadSetting")).toString();
+    EXPECT_TRUE(saved.contains(QLatin1String("<HeartBeat>900</HeartBeat>"))) << qPrintable(saved);
+}
+
+TEST_F(OptionsPageTest, HostsComeFromTheProfileAndAnUnknownHostSelectsNothing)
+{
+    OpenOptions();
+    ASSERT_EQ(Form().cmbServer->count(), 2);
+    EXPECT_EQ(Form().cmbServer->currentText(), Rig.Service.Host());
+    State->LocalSettingFragment().SetHost(QStringLiteral("elsewhere.quillon.example"));
+    Page->Refresh();
+    EXPECT_EQ(Form().cmbServer->currentIndex(), -1);
+    // The first change writes what the box shows: nothing.
+    Form().chkAutoConnect->toggle();
+    EXPECT_EQ(State->LocalSettingFragment().Host(), QString());
+}
+
+TEST_F(OptionsPageTest, UncheckingAutoRunUnchecksAndDisablesTheServiceBox)
+{
+    Rig.Services.Installed = true;
+    OpenOptions();
+    EXPECT_TRUE(Form().chkAutoRun->isChecked());
+    EXPECT_TRUE(Form().chkService->isChecked());
+    EXPECT_TRUE(Form().chkService->isEnabled());
+    Form().chkAutoRun->click();
+    EXPECT_FALSE(Form().chkService->isChecked());
+    EXPECT_FALSE(Form().chkService->isEnabled());
+    ASSERT_NE(State->ServiceOptions(), nullptr);
+    EXPECT_FALSE(State->ServiceOptions()->AutoRun);
+    EXPECT_FALSE(State->ServiceOptions()->Service);
+    EXPECT_TRUE(State->SettingsModified());
+
+    ASSERT_TRUE(WaitFor([&] { return Button("btnApply")->isEnabled(); }, FewTicksMs));
+    Click(Button("btnApply"));
+    EXPECT_EQ(Rig.RootRunner.Commands.join(u'|'),
+              QStringLiteral("/opt/quillon/tarnwick -Uninstall"));
+}
+
+TEST_F(OptionsPageTest, WithoutAServiceManagerTheServiceBoxStaysDisabled)
+{
+    Rig.ServiceManagerPresent = false;
+    OpenOptions();
+    EXPECT_FALSE(Form().chkService->isEnabled());
+    Form().chkAutoRun->click();
+    EXPECT_TRUE(Form().chkAutoRun->isChecked());
+    EXPECT_FALSE(Form().chkService->isEnabled());
+}
+
+TEST_F(OptionsPageTest, WithoutAUserOnlyTheStartUpOptionsWork)
+{
+    OpenWindow();
+    Click(Button("btnOptions"));
+    Page = Window->Pages().Instance<TPageOptions>();
+    ASSERT_NE(Page, nullptr);
+    EXPECT_FALSE(Form().GroupServer->isEnabled());
+    EXPECT_FALSE(Form().GroupSpeed->isEnabled());
+    EXPECT_TRUE(Form().BGGroupBox3->isEnabled());
+    Form().chkAutoRun->click();
+    EXPECT_TRUE(State->SettingsModified());
+    EXPECT_TRUE(State->ServiceOptions()->AutoRun);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+#include "TCnfgMain.h"
+
+#include "Common.h"
+#include "HandlerGuard.h"
+#include "PelloryText.h"
+#include "QuillonError.h"
+#include "TBGSource.h"
+#include "TMessageBox.h"
+#include "TPageUser.h"
+#include "TPicBtn.h"
+#include "TToolState.h"
+#include "TarnwickBus.h"
+#include "ToolHelpers.h"
+#include "ui_TCnfgMain.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+const QString OverSound = QStringLiteral("Over.wav");
+const QString ClickSound = QStringLiteral("Click.wav");
+
+QPixmap Picture(const QString &name)
+{
+    return QPixmap(QStringLiteral(":/pellory/%1.png").arg(name));
+}
+
+void SetPictures(TPicBtn *button, const QString &stem, bool disabledPicture = false)
+{
+    button->SetPicIdle(Picture(stem + QStringLiteral("Idle")));
+    button->SetPicUp(Picture(stem + QStringLiteral("Over")));
+    button->SetPicDown(Picture(stem + QStringLiteral("Down")));
+    if (disabledPicture)
+        button->SetPicDsbld(Picture(stem + QStringLiteral("Disabled")));
+    button->SetPicStyle(TPicBtn::psFastCrop);
+}
+} // namespace
+
+TCnfgMain::TCnfgMain(TToolState &state, QWidget *parent)
+    : TBGForm(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TCnfgMain>()), FState(state), FPages(state, *this),
+      FBeep([] { QApplication::beep(); })
+{
+    ui->setupUi(this);
+    BGSource1 = new TBGSource(this);
+    BGSource1->setObjectName(QStringLiteral("BGSource1"));
+    FStateTimer = new QTimer(this);
+    FStateTimer->setObjectName(QStringLiteral("StateTimer"));
+    FStateTimer->setInterval(StateInterval);
+    SetUpPictures();
+    ConnectHandlers();
+    FormCreate();
+    FStateTimer->start();
+}
+
+TCnfgMain::~TCnfgMain()
+{
+    FStateTimer->stop();
+    FPages.SetCurrentPage(nullptr);
+}
+
+void TCnfgMain::SetUpPictures()
+{
+    const QList<QPair<TPicBtn *, QString>> pages = {
+        {ui->btnUser, QStringLiteral("PageUser")},
+        {ui->btnDns, QStringLiteral("PageDns")},
+        {ui->btnRRs, QStringLiteral("PageRRs")},
+        {ui->btnHierarchy, QStringLiteral("PageHierarchy")},
+        {ui->btnOptions, QStringLiteral("PageOptions")},
+    };
+    for (const auto &[button, stem] : pages) {
+        SetPictures(button, stem);
+        button->SetPicCheck(Picture(stem + QStringLiteral("Check")));
+        button->SetGroup(1);
+        button->SetSoundEnter(OverSound);
+        button->SetSoundClick(ClickSound);
+    }
+    SetPictures(ui->btnOK, QStringLiteral("BtnOK"));
+    SetPictures(ui->btnCancel, QStringLiteral("BtnCancel"));
+    SetPictures(ui->btnApply, QStringLiteral("BtnApply"), true);
+    for (TPicBtn *button : {ui->btnOK, ui->btnCancel, ui->btnApply})
+        button->SetSoundClick(ClickSound);
+    ui->btnCompanyDomain->SetPicIdle(Picture(QStringLiteral("CompanyLinkIdle")));
+    ui->btnCompanyDomain->SetPicUp(Picture(QStringLiteral("CompanyLinkOver")));
+    ui->btnCompanyDomain->SetPicStyle(TPicBtn::psFastCrop);
+}
+
+void TCnfgMain::ConnectHandlers()
+{
+    const QList<QPair<TPicBtn *, void (TCnfgMain::*)()>> pages = {
+        {ui->btnUser, &TCnfgMain::btnUserChecked},
+        {ui->btnDns, &TCnfgMain::btnDnsChecked},
+        {ui->btnRRs, &TCnfgMain::btnRRsChecked},
+        {ui->btnHierarchy, &TCnfgMain::btnHierarchyChecked},
+        {ui->btnOptions, &TCnfgMain::btnOptionsChecked},
+    };
+    for (const auto &[button, handler] : pages) {
+        connect(button, &TPicBtn::OnChecked, this,
+                [this, handler = handler] { RunGuarded([&] { (this->*handler)(); }); });
+        connect(button, &TPicBtn::OnUnchecked, this,
+                [this] { RunGuarded([&] { CloseCurPage(); }); });
+    }
+    connect(ui->btnOK, &TPicBtn::clicked, this, [this] { btnOKClick(ui->btnOK); });
+    connect(ui->btnApply, &TPicBtn::clicked, this, [this] { btnOKClick(ui->btnApply); });
+    connect(ui->btnCancel, &TPicBtn::clicked, this, [this] { btnCancelClick(); });
+    connect(ui->btnCompanyDomain, &TPicBtn::clicked, this,
+            [this] { RunGuarded([&] { btnCompanyDomainClick(); }); });
+    connect(FStateTimer, &QTimer::timeout, this, &TCnfgMain::StateTimerTimer);
+}
+
+void TCnfgMain::FormCreate()
+{
+    setWindowTitle(LoadResText(PelloryText::ToolTitle));
+    // The window stays usable without its picture: the User page must exist for the timer.
+    RunGuarded([&] { BGSource1->LoadFromFile(GetAppPath() + QStringLiteral("background.bmp")); });
+    const QSize size = BGSource1->Bitmap().isNull() ? QSize(605, 441) : BGSource1->Bitmap().size();
+    setFixedSize(size);
+    CenterOnScreen();
+    ui->btnUser->SetChecked(true);
+}
+
+void TCnfgMain::CenterOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TCnfgMain::btnUserChecked()
+{
+    FPages.SetCurrentPage(FPages.OpenUserPage());
+}
+
+void TCnfgMain::SwitchToFamily(IPageWrapper *(TPageHost::*opener)())
+{
+    FPages.SwitchTo([&] { return (FPages.*opener)(); });
+}
+
+void TCnfgMain::btnDnsChecked()
+{
+    SwitchToFamily(&TPageHost::OpenDnsPage);
+}
+
+void TCnfgMain::btnRRsChecked()
+{
+    SwitchToFamily(&TPageHost::OpenRRsPage);
+}
+
+void TCnfgMain::btnHierarchyChecked()
+{
+    SwitchToFamily(&TPageHost::OpenHierarchyPage);
+}
+
+void TCnfgMain::btnOptionsChecked()
+{
+    FPages.SetCurrentPage(FPages.OpenOptionsPage());
+}
+
+void TCnfgMain::CloseCurPage()
+{
+    FPages.CloseCurrentPage();
+}
+
+void TCnfgMain::StateTimerTimer()
+{
+    try {
+        IUserManager &manager = FState.UserManagerConn();
+        TPageUser *userPage = FPages.Instance<TPageUser>();
+        const bool online = manager.Online();
+        if (userPage)
+            userPage->ShowNetwork(online);
+        const qint32 signState = manager.UserState();
+        if (userPage)
+            userPage->ShowSignState(signState);
+        const qint32 state = manager.UserState();
+        if (state == TarnwickBus::usNoUser) {
+            FState.ReleaseFragments();
+        } else if ((state == TarnwickBus::usActive || state == TarnwickBus::usInactive) &&
+                   (!FState.HasUserInfo() || !FState.HasLocalSetting())) {
+            FState.LoadFragments();
+            if (FPages.CurrentPage() && FState.HasUserInfo())
+                FPages.CurrentPage()->Refresh();
+        }
+        ui->btnApply->setEnabled(FState.HasUnappliedChanges());
+    } catch (const QuillonError &) {
+        FBeep();
+    }
+}
+
+namespace {
+// Runs step under the hourglass; the text of its failure, or "" when it succeeded.
+QString FailureOf(const std::function<void()> &step)
+{
+    TWaitCursor waiting;
+    try {
+        step();
+    } catch (const QuillonError &error) {
+        return error.message();
+    }
+    return {};
+}
+} // namespace
+
+void TCnfgMain::btnOKClick(const TPicBtn *pressed)
+{
+    QString failure = FailureOf([&] {
+        if (TSvcObj *options = FState.ServiceOptions())
+            options->Apply();
+        if (FState.SettingsModified() && FState.HasLocalSetting())
+            FState.UserManagerConn().SaveSetting(FState.LocalSettingFragment().XML());
+        FState.SetSettingsModified(false);
+    });
+    if (!failure.isEmpty()) {
+        TMessageBox::ShowError(failure);
+        return;
+    }
+    failure = FailureOf([&] {
+        if (!FState.HasUserInfo() || !FState.UserInfoFragment().Modified())
+            return;
+        FState.UserManagerConn().SaveUser(FState.UserInfoFragment().XML(), true);
+        FState.UserInfoFragment().SetModified(false);
+    });
+    if (!failure.isEmpty()) {
+        TMessageBox::Show(
+            this, QMessageBox::Warning, TMessageBox::ApplicationTitle(),
+            LoadResText(PelloryText::UpdateError).replace(QStringLiteral("%s"), failure));
+        return;
+    }
+    if (pressed == ui->btnOK)
+        close();
+}
+
+void TCnfgMain::btnCancelClick()
+{
+    close();
+}
+
+void TCnfgMain::btnCompanyDomainClick()
+{
+    TWaitCursor waiting;
+    ShellOpen(LoadResText(PelloryText::HomePage));
+}

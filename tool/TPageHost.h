@@ -1,0 +1,76 @@
+#pragma once
+
+#include "IPageWrapper.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <typeindex>
+
+class TToolState;
+class TPageUser;
+class TPageOptions;
+
+// The pages of one main window: one instance per page class, created on first opening with the
+// window as parent, and the page now shown. Pages move to each other only through here.
+class TPageHost
+{
+public:
+    TPageHost(TToolState &state, QWidget &window);
+
+    TToolState &State() const { return FState; }
+
+    // The picture of the page area that every page paints from; null until the first page
+    // takes it from the window.
+    const QPixmap &SharedBackground() const { return FSharedBackground; }
+    void SetSharedBackground(const QPixmap &picture) { FSharedBackground = picture; }
+
+    IPageWrapper *CurrentPage() const { return FCurrentPage; }
+    void CloseCurrentPage();
+    // Hides the current page, then makes the opener's page current. When the opener fails the
+    // current page stays named as before.
+    void SwitchTo(const std::function<IPageWrapper *()> &opener);
+    void SetCurrentPage(IPageWrapper *page) { FCurrentPage = page; }
+
+    IPageWrapper *OpenUserPage();
+    IPageWrapper *OpenOptionsPage();
+    // The account pages lead back to the User page until they exist.
+    IPageWrapper *OpenUserPolicyPage() { return OpenUserPage(); }
+    IPageWrapper *OpenUserModifyPage() { return OpenUserPage(); }
+    // Stand-ins for the pages not built yet: they show nothing and keep the window working.
+    IPageWrapper *OpenDnsPage();
+    IPageWrapper *OpenRRsPage();
+    IPageWrapper *OpenHierarchyPage();
+
+    // The single instance of a page class, or null when it was never opened.
+    template <class TPage> TPage *Instance() const
+    {
+        const auto found = FPages.find(std::type_index(typeid(TPage)));
+        return found == FPages.end() ? nullptr : static_cast<TPage *>(found->second.data());
+    }
+
+    // The opening steps that every opener shares.
+    template <class TPage> TPage *Open(bool enableFirst)
+    {
+        TPage *page = Instance<TPage>();
+        if (!page) {
+            page = new TPage(*this, &FWindow);
+            FPages[std::type_index(typeid(TPage))] = page;
+        }
+        page->show();
+        page->raise();
+        if (enableFirst)
+            page->SetPageEnabled(true);
+        page->Refresh();
+        return page;
+    }
+
+private:
+    TToolState &FState;
+    QWidget &FWindow;
+    QPixmap FSharedBackground;
+    IPageWrapper *FCurrentPage = nullptr;
+    std::map<std::type_index, QPointer<QWidget>> FPages;
+};

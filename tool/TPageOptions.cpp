@@ -1,0 +1,132 @@
+#include "TPageOptions.h"
+
+#include "AppProfile.h"
+#include "Common.h"
+#include "HandlerGuard.h"
+#include "TPageHost.h"
+#include "TToolState.h"
+#include "ui_TPageOptions.h"
+
+namespace {
+// Positions of the track bar, slowest first, with the period each writes.
+constexpr qint32 SpeedPeriods[] = {900, 600, 300};
+} // namespace
+
+TPageOptions::TPageOptions(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageOptions>())
+{
+    ui->setupUi(this);
+}
+
+TPageOptions::~TPageOptions() = default;
+
+int TPageOptions::SpeedPosition(qint32 heartBeat)
+{
+    if (heartBeat < 1 || heartBeat > 900)
+        return -1;
+    if (heartBeat <= 450)
+        return 2;
+    if (heartBeat <= 750)
+        return 1;
+    return 0;
+}
+
+qint32 TPageOptions::HeartBeatOf(int position)
+{
+    return SpeedPeriods[qBound(0, position, 2)];
+}
+
+void TPageOptions::SetPageEnabled(bool value)
+{
+    if (value == FPageEnabled)
+        return;
+    FPageEnabled = value;
+    ui->GroupServer->setEnabled(value);
+    ui->GroupSpeed->setEnabled(value);
+}
+
+void TPageOptions::DetachHandlers()
+{
+    for (const auto &connection : std::as_const(FHandlers))
+        disconnect(connection);
+    FHandlers.clear();
+}
+
+void TPageOptions::AttachConnectionHandlers()
+{
+    const auto changed = [this] { RunGuarded([&] { OptionsChanged(); }); };
+    FHandlers << connect(ui->cmbServer, &QComboBox::currentIndexChanged, this, changed)
+              << connect(ui->chkAutoConnect, &QCheckBox::toggled, this, changed)
+              << connect(ui->tbSpeed, &QSlider::valueChanged, this, changed);
+}
+
+void TPageOptions::AttachStartupHandlers()
+{
+    FHandlers << connect(ui->chkAutoRun, &QCheckBox::toggled, this,
+                         [this] { RunGuarded([&] { chkAutoRunClick(); }); })
+              << connect(ui->chkService, &QCheckBox::toggled, this,
+                         [this] { RunGuarded([&] { OptionsChanged(); }); });
+}
+
+void TPageOptions::Refresh()
+{
+    DetachHandlers();
+    TToolState &state = State();
+    const TXMLApplicationType application =
+        LoadApplication(GetAppPath() + QStringLiteral("AppProfile.xml"));
+    ui->cmbServer->clear();
+    const TXMLHostsType hosts = application.Hosts();
+    for (int i = 0; i < hosts.Count(); ++i)
+        ui->cmbServer->addItem(hosts[i]);
+
+    if (state.HasLocalSetting()) {
+        const TXMLLocalSettingType &setting = state.LocalSettingFragment();
+        int selected = -1;
+        for (int i = 0; i < ui->cmbServer->count(); ++i) {
+            if (ui->cmbServer->itemText(i) == setting.Host())
+                selected = i;
+        }
+        ui->cmbServer->setCurrentIndex(selected);
+        ui->chkAutoConnect->setChecked(setting.AutoConnect());
+        const int position = SpeedPosition(setting.HeartBeat());
+        if (position >= 0)
+            ui->tbSpeed->setValue(position);
+        AttachConnectionHandlers();
+    }
+
+    TSvcObj &options = state.EnsureServiceOptions();
+    options.ReadState();
+    ui->chkAutoRun->setChecked(options.AutoRun);
+    ui->chkService->setChecked(options.Service);
+    ui->chkService->setEnabled(options.HasServiceManager() && ui->chkAutoRun->isChecked());
+    AttachStartupHandlers();
+    TBaseFrame::Refresh();
+}
+
+void TPageOptions::OptionsChanged()
+{
+    TToolState &state = State();
+    if (state.HasLocalSetting()) {
+        const TXMLLocalSettingType &setting = state.LocalSettingFragment();
+        setting.SetHost(ui->cmbServer->currentText());
+        setting.SetAutoConnect(ui->chkAutoConnect->isChecked());
+        setting.SetHeartBeat(HeartBeatOf(ui->tbSpeed->value()));
+        state.SetSettingsModified(true);
+    }
+    if (TSvcObj *options = state.ServiceOptions()) {
+        options->AutoRun = ui->chkAutoRun->isChecked();
+        options->Service = ui->chkService->isChecked();
+        state.SetSettingsModified(true);
+    }
+}
+
+void TPageOptions::chkAutoRunClick()
+{
+    const TSvcObj *options = State().ServiceOptions();
+    if (options && options->HasServiceManager()) {
+        if (!ui->chkAutoRun->isChecked())
+            ui->chkService->setChecked(false);
+        ui->chkService->setEnabled(ui->chkAutoRun->isChecked());
+    }
+    OptionsChanged();
+}

@@ -1,0 +1,123 @@
+#include "TPageUser.h"
+
+#include "Common.h"
+#include "HandlerGuard.h"
+#include "PelloryText.h"
+#include "TPageHost.h"
+#include "TToolState.h"
+#include "TarnwickBus.h"
+#include "ui_TPageUser.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+TPageUser::TPageUser(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUser>())
+{
+    ui->setupUi(this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(HintInterval);
+    connect(Timer1, &QTimer::timeout, this, &TPageUser::Timer1Timer);
+    Timer1->start();
+
+    const auto guarded = [this](void (TPageUser::*handler)()) {
+        return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(ui->btnSign, &QPushButton::clicked, this, guarded(&TPageUser::btnSignClick));
+    connect(ui->btnChange, &QPushButton::clicked, this, guarded(&TPageUser::btnChangeClick));
+    connect(ui->labForgotKey, &TBGLabel::clicked, this, guarded(&TPageUser::labForgotKeyClick));
+    connect(ui->labNewUser, &TBGLabel::clicked, this, guarded(&TPageUser::labNewUserClick));
+    connect(ui->labModifyUser, &TBGLabel::clicked, this, guarded(&TPageUser::labModifyUserClick));
+}
+
+TPageUser::~TPageUser() = default;
+
+void TPageUser::SetPageEnabled(bool value)
+{
+    if (value == FPageEnabled)
+        return;
+    FPageEnabled = value;
+    ui->GroupCurUser->setEnabled(value);
+}
+
+void TPageUser::Refresh()
+{
+    TToolState &state = State();
+    if (state.HasUserInfo()) {
+        const TXMLUserInfoType &user = state.UserInfoFragment();
+        ui->labDomain->setText(user.Domain());
+        ui->labUserName->setText(user.UserName());
+        ui->labEmail->setText(user.Email());
+    } else {
+        for (QLabel *label : {ui->labDomain, ui->labUserName, ui->labEmail})
+            label->setText(LoadResText(PelloryText::NotAvailable));
+    }
+    IUserManager &manager = state.UserManagerConn();
+    ShowNetwork(manager.Online());
+    ui->btnSign->setEnabled(true);
+    ShowSignState(manager.UserState());
+    TBaseFrame::Refresh();
+}
+
+void TPageUser::ShowNetwork(bool online)
+{
+    ui->labNetwork->setText(LoadResText(online ? PelloryText::NetOnline : PelloryText::NetOffline));
+}
+
+void TPageUser::ShowSignState(qint32 userState)
+{
+    const bool signedIn = userState == TarnwickBus::usActive;
+    ui->btnSign->setText(LoadResText(signedIn ? PelloryText::SignOut : PelloryText::SignIn));
+    if (userState != TarnwickBus::usActive && userState != TarnwickBus::usInactive)
+        ui->btnSign->setEnabled(false);
+}
+
+void TPageUser::btnSignClick()
+{
+    TWaitCursor waiting;
+    IUserManager &manager = State().UserManagerConn();
+    if (manager.UserState() == TarnwickBus::usActive)
+        manager.SignOut();
+    else if (manager.UserState() == TarnwickBus::usInactive)
+        manager.SignIn();
+    ShowSignState(manager.UserState());
+}
+
+void TPageUser::btnChangeClick()
+{
+    TWaitCursor waiting;
+    State().UserManagerConn().ChangeUser(ui->edtRegKey->text());
+    // The next state tick loads the new user's fragments and refreshes the page.
+    State().ReleaseUserInfo();
+    ShowResMessage(PelloryText::UserChanged, QMessageBox::Information);
+}
+
+void TPageUser::labForgotKeyClick()
+{
+    TWaitCursor waiting;
+    State().UserManagerConn().ResendKey(ui->edtDomain->text());
+    ShowResMessage(PelloryText::KeySent, QMessageBox::Information);
+}
+
+void TPageUser::labNewUserClick()
+{
+    Host().SwitchTo([this] { return Host().OpenUserPolicyPage(); });
+}
+
+void TPageUser::labModifyUserClick()
+{
+    Host().SwitchTo([this] { return Host().OpenUserModifyPage(); });
+}
+
+void TPageUser::Timer1Timer()
+{
+    if (State().HasUserInfo()) {
+        ui->ImageKey->setVisible(true);
+        ui->ImageReg->setVisible(true);
+        return;
+    }
+    // isHidden, not isVisible: the page itself may be hidden while the hints blink.
+    ui->ImageKey->setHidden(!ui->ImageKey->isHidden());
+    ui->ImageReg->setHidden(!ui->ImageReg->isHidden());
+}

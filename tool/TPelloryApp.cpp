@@ -1,0 +1,52 @@
+#include "TPelloryApp.h"
+
+#include "Common.h"
+#include "PkexecRunner.h"
+#include "QuillonError.h"
+#include "SystemdServiceManager.h"
+#include "TAutoRunEntry.h"
+#include "TCnfgMain.h"
+#include "TMessageBox.h"
+#include "TTarnwickConnection.h"
+#include "TToolState.h"
+
+#include <QApplication>
+
+namespace {
+// The machine pieces the start-up options act on; they outlive the window.
+struct TMachine
+{
+    SystemdServiceManager Services;
+    PkexecRunner Runner;
+    TAutoRunEntry AutoRunEntry{Runner};
+};
+
+std::unique_ptr<TToolState> Connect(const QDBusConnection &bus, TMachine &machine)
+{
+    auto svcInvoker = std::make_unique<TSvcInvokerConn>(bus);
+    svcInvoker->RegServer();
+    auto userManager = std::make_unique<TUserManagerConn>(bus);
+    auto makeOptions = [&machine] {
+        return std::make_unique<TSvcObj>(TSvcPlatform{machine.Services, machine.AutoRunEntry,
+                                                      machine.Runner, TarnwickExecutablePath(),
+                                                      [] { return IsNTPlatform(); }});
+    };
+    return std::make_unique<TToolState>(std::move(svcInvoker), std::move(userManager),
+                                        std::move(makeOptions));
+}
+} // namespace
+
+int RunPellory(const QDBusConnection &bus)
+{
+    TMachine machine;
+    std::unique_ptr<TToolState> state;
+    try {
+        state = Connect(bus, machine);
+    } catch (const QuillonError &error) {
+        TMessageBox::ShowError(error.message());
+        return 1;
+    }
+    TCnfgMain window(*state);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,31 @@
+// Pellory: the configuration tool of Quillon.
+#include "Common.h"
+#include "LockFileRegistry.h"
+#include "PelloryText.h"
+#include "QuillonError.h"
+#include "TMessageBox.h"
+#include "TPelloryApp.h"
+#include "TTarnwickConnection.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    InstallPelloryText();
+
+    // One window per user session; a second start ends quietly before touching the bus.
+    const LockFileRegistry registry;
+    std::unique_ptr<IInstanceLock> instance;
+    try {
+        instance = registry.CreateLock(PelloryWindowClass, LoadResText(PelloryText::ToolTitle));
+        if (!instance->TryAcquire())
+            return 0;
+    } catch (const QuillonError &error) {
+        TMessageBox::ShowError(error.message());
+        return 1;
+    }
+    return RunPellory(TarnwickBusConnection());
+}
