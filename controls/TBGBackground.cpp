@@ -1,6 +1,7 @@
 #include "TBGBackground.h"
 
 #include "IBackgroundProvider.h"
+#include "TBGAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -13,6 +14,7 @@
 TBGBackground::TBGBackground(QWidget *control, std::initializer_list<QPalette::ColorRole> faceRoles)
     : QObject(control), FControl(control)
 {
+    TBGAccessible::Install();
     ApplyLook(faceRoles);
     control->installEventFilter(this);
 }
@@ -117,6 +119,9 @@ bool TBGBackground::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusOut:
         FControl->update();
+        break;
+    case QEvent::Show:
+        TBGAccessible::NameFromLabel(FControl);
         break;
     default:
         break;

@@ -20,9 +20,19 @@ TBGDrawGrid::TBGDrawGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setColumnCount(5);
+    SetColCount(5);
     SetRowCount(5);
     SetDefaultRowHeight(24);
+}
+
+void TBGDrawGrid::SetColCount(int count)
+{
+    setColumnCount(count);
+    // Without an item of its own a heading cell would be read out as its column number.
+    for (int col = 0; col < count; ++col) {
+        if (!horizontalHeaderItem(col))
+            setHorizontalHeaderItem(col, new QTableWidgetItem());
+    }
 }
 
 void TBGDrawGrid::SetRowCount(int count)

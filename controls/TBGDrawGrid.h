@@ -20,7 +20,7 @@ public:
     explicit TBGDrawGrid(QWidget *parent = nullptr);
 
     int ColCount() const { return columnCount(); }
-    void SetColCount(int count) { setColumnCount(count); }
+    void SetColCount(int count);
     // Counts the heading row too.
     int RowCount() const { return rowCount() + FFixedRows; }
     void SetRowCount(int count);

@@ -1,6 +1,6 @@
 #include "TBGIPEdit.h"
 
-#include "TBGIPEditAccessible.h"
+#include "TBGAccessible.h"
 #include "TBGLabel.h"
 #include "TIPMaskEdit.h"
 
@@ -12,21 +12,10 @@
 namespace {
 constexpr int DotWidth = 8;
 
-QString WithoutMnemonics(const QString &caption)
-{
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && ++i == caption.size())
-            break;
-        plain += caption[i];
-    }
-    return plain;
-}
 } // namespace
 
 TBGIPEdit::TBGIPEdit(QWidget *parent) : TBGPanel(parent)
 {
-    TBGIPEditAccessible::Install();
     SetSingleLineBorder(true);
     setCursor(Qt::IBeamCursor);
     for (int i = 0; i < 4; ++i) {
@@ -73,11 +62,8 @@ QString TBGIPEdit::AccessibleName() const
 {
     if (!accessibleName().isEmpty())
         return accessibleName();
-    for (const QLabel *label : window()->findChildren<QLabel *>()) {
-        if (label->buddy() == this)
-            return WithoutMnemonics(label->text());
-    }
-    return QStringLiteral("IP Address");
+    const QString label = TBGAccessible::LabelText(this);
+    return label.isEmpty() ? QStringLiteral("IP Address") : label;
 }
 
 void TBGIPEdit::resizeEvent(QResizeEvent *event)
