@@ -53,27 +53,26 @@ template <class T> T *Place(QWidget *parent, int x, int y, int width, int height
     return control;
 }
 
-TBGLabel *Caption(QWidget *parent, const QString &text, int x, int y, QWidget *buddy = nullptr)
+// A label left of its control, its text on the control's middle line.
+void Caption(QWidget *parent, const QString &text, int x, QWidget *buddy)
 {
     auto *label = new TBGLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
+    label->setBuddy(buddy);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(x, buddy->y(), buddy->x() - x - 4, buddy->height());
 }
 
 void FillAccountGroup(TBGGroupBox *group)
 {
     auto *domain = Place<TBGEdit>(group, 78, 24, 145, 22);
     domain->setText(QStringLiteral("demo.quillon.example"));
-    Caption(group, QStringLiteral("&Domain:"), 10, 27, domain);
+    Caption(group, QStringLiteral("&Domain:"), 10, domain);
     auto *address = Place<TBGIPEdit>(group, 78, 52, 145, 21);
     address->SetIPString(QStringLiteral("192.168.1.2"));
-    Caption(group, QStringLiteral("&Address:"), 10, 54, address);
+    Caption(group, QStringLiteral("&Address:"), 10, address);
     auto *ttl = Place<TBGComboBox>(group, 78, 80, 112, 24);
     ttl->addItems({QStringLiteral("5 minutes"), QStringLiteral("1 hour"), QStringLiteral("1 day")});
-    Caption(group, QStringLiteral("&TTL:"), 10, 84, ttl);
+    Caption(group, QStringLiteral("&TTL:"), 10, ttl);
 }
 
 void FillRecordGrid(TBGDrawGrid *grid)
