@@ -8,6 +8,7 @@
 #include "TTarnwickConnection.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QStyleFactory>
 
 int main(int argc, char **argv)
@@ -15,6 +16,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     InstallPelloryText();
+    // The pages are laid out at fixed positions for this size.
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
 
     // One window per user session; a second start ends quietly before touching the bus.
     const LockFileRegistry registry;
