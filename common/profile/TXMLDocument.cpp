@@ -161,12 +161,13 @@ void TXMLDocument::Save() const
     SaveToFile(FFileName);
 }
 
-void TXMLDocument::SaveToFile(const QString &fileName) const
+void TXMLDocument::SaveToFile(const QString &fileName, bool ownerOnly) const
 {
     if (FForm.IsEightBit())
         CheckEightBit(FDocument, FForm, fileName);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) ||
+        (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         throw QuillonError(QStringLiteral("Cannot save %1: %2").arg(fileName, file.errorString()));
     TDeviceWriter writer(file);
     Write(writer);

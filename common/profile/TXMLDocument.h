@@ -31,7 +31,8 @@ public:
 
     // Replaces the file the document was loaded from, atomically, in the declared encoding.
     void Save() const;
-    void SaveToFile(const QString &fileName) const;
+    // ownerOnly: the file gets mode 0600 before anything is written into it.
+    void SaveToFile(const QString &fileName, bool ownerOnly = false) const;
 
     QString FileName() const { return FFileName; }
     pugi::xml_document &Document() { return FDocument; }

@@ -137,12 +137,17 @@ std::optional<QDateTime> TXMLValueForms::ParseDateTime(const QString &text, cons
     const QString time = TimeFormat(locale);
     const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
     for (const QString &date : {DateFormat(locale), shortDate}) {
+        // Only a year written with two digits lacks its century; a full one stands as written.
+        const bool twoDigitYear = !date.contains(QLatin1String("yyyy"));
+        const auto century = [twoDigitYear](QDate day) {
+            return twoDigitYear ? WindowTwoDigitYear(day) : day;
+        };
         const QDateTime dateTime = locale.toDateTime(trimmed, date + QLatin1Char(' ') + time);
         if (dateTime.isValid())
-            return QDateTime(WindowTwoDigitYear(dateTime.date()), dateTime.time());
+            return QDateTime(century(dateTime.date()), dateTime.time());
         const QDate day = locale.toDate(trimmed, date);
         if (day.isValid())
-            return QDateTime(WindowTwoDigitYear(day), QTime(0, 0));
+            return QDateTime(century(day), QTime(0, 0));
     }
     return std::nullopt;
 }

@@ -122,13 +122,22 @@ void TSvcController::ShowStateIcon(int index)
     Q_EMIT stateIconChanged(index);
 }
 
-bool TSvcController::CloseQuery(QString *refusal)
+QString TSvcController::CloseAnywayQuestion()
+{
+    return QStringLiteral("Programs are still using Quillon's objects and may fail when it "
+                          "closes.\n\nClose Quillon anyway?");
+}
+
+bool TSvcController::CloseQuery(QString *refusal,
+                                const std::function<bool(const QString &question)> &closeAnyway)
 {
     if (FServerCount && FServerCount() != 0) {
         if (refusal)
             *refusal = LoadResText(TarnwickText::CloseManagerFirst);
         return false;
     }
+    if (FObjectCount && FObjectCount() > 0 && closeAnyway && !closeAnyway(CloseAnywayQuestion()))
+        return false;
     if (FExitChosen && FService && FService->RunAsService())
         FService->StopLoop();
     return true;

@@ -53,9 +53,14 @@ public:
 
     bool ExitChosen() const { return FExitChosen; }
     void ChooseExit() { FExitChosen = true; }
-    // Whether the program may end now; otherwise refusal holds the text to show. In service
+    // How many automation objects clients hold (null: none ever).
+    void SetObjectCount(std::function<int()> objectCount) { FObjectCount = std::move(objectCount); }
+    // Whether the program may end now; otherwise refusal holds the text to show. While clients
+    // hold objects, closeAnyway is asked (with the question to show) and decides. In service
     // mode a permitted Exit stops the service.
-    bool CloseQuery(QString *refusal);
+    bool CloseQuery(QString *refusal,
+                    const std::function<bool(const QString &question)> &closeAnyway = {});
+    static QString CloseAnywayQuestion();
 
     // One tick of the tip timer (public so the window can run one at once).
     void TipUpdaterTimer();
@@ -78,6 +83,7 @@ private:
     IHostSession &FSession;
     IServiceControl *FService;
     std::function<int()> FServerCount;
+    std::function<int()> FObjectCount;
     std::unique_ptr<TAsyncTimer> FSvcTimer;
     QTimer FTipUpdater;
     int FStateIcon = siSignedOut;

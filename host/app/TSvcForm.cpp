@@ -131,8 +131,14 @@ void TSvcForm::pmExitClick()
 void TSvcForm::closeEvent(QCloseEvent *event)
 {
     QString refusal;
-    if (!FController.CloseQuery(&refusal)) {
-        TMessageBox::Show(this, QMessageBox::Information, TMessageBox::ApplicationTitle(), refusal);
+    const auto closeAnyway = [this](const QString &question) {
+        return TMessageBox::Show(this, QMessageBox::Warning, TMessageBox::ApplicationTitle(),
+                                 question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    if (!FController.CloseQuery(&refusal, closeAnyway)) {
+        if (!refusal.isEmpty())
+            TMessageBox::Show(this, QMessageBox::Information, TMessageBox::ApplicationTitle(),
+                              refusal);
         event->ignore();
         return;
     }

@@ -120,6 +120,7 @@ int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &
     service.ServiceName = QStringLiteral("Quillon");
 
     TSvcController controller(host, &service, [&factory] { return factory.ServerCount(); });
+    controller.SetObjectCount([&factory] { return factory.ObjectCount(); });
     StopSignalWatcher stopSignals;
     QObject::connect(&stopSignals, &StopSignalWatcher::stopRequested, &service,
                      [&service] { service.ControlHandler(TServiceModule::ControlStop); });

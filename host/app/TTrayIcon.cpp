@@ -1,15 +1,29 @@
 #include "TTrayIcon.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+namespace {
+// Qt's own test for a tray that it reaches over the session bus.
+bool StatusNotifierTray()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+} // namespace
 
 TTrayIcon::TTrayIcon(QObject *owner)
     : QObject(owner), FTray(new QSystemTrayIcon(this)),
       FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
+    FSingleClicksOnly = StatusNotifierTray();
     connect(FTray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                if (reason == QSystemTrayIcon::DoubleClick ||
+                    (reason == QSystemTrayIcon::Trigger && FSingleClicksOnly))
                     Q_EMIT dblClick();
             });
 }

@@ -33,9 +33,13 @@ public:
 
     // Whether a tray is there to take commands; tests replace it.
     void SetTrayAvailable(std::function<bool()> available);
+    // A tray reached over the session bus (StatusNotifierItem) reports a single click and never
+    // a double one; there a click counts as the double click. Found at construction.
+    bool SingleClicksOnly() const { return FSingleClicksOnly; }
+    void SetSingleClicksOnly(bool value) { FSingleClicksOnly = value; }
 
 Q_SIGNALS:
-    // A double click with the left button.
+    // A double click with the left button (a click, where the tray reports no double clicks).
     void dblClick();
 
 private:
@@ -54,5 +58,6 @@ private:
     QString FTip = QStringLiteral("Quillon");
     bool FActive = true;
     bool FAdded = false;
+    bool FSingleClicksOnly = false;
     std::function<bool()> FTrayAvailable;
 };

@@ -20,11 +20,19 @@ bool TCallerCheck::Allowed(const QDBusConnection &bus, const QString &caller) co
 {
     if (!FRestricted)
         return true;
+    const std::optional<uint> uid = UidOf(bus, caller);
+    return uid && UidAllowed(*uid, FGroup);
+}
+
+std::optional<uint> TCallerCheck::UidOf(const QDBusConnection &bus, const QString &caller) const
+{
+    if (FUidOf)
+        return FUidOf(caller);
     QDBusConnectionInterface *daemon = bus.interface();
     if (!daemon)
-        return false;
+        return std::nullopt;
     const QDBusReply<uint> uid = daemon->serviceUid(caller);
-    return uid.isValid() && UidAllowed(uid.value(), FGroup);
+    return uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QDBusConnection;
 
@@ -19,7 +21,15 @@ public:
 
     static bool UidAllowed(uint uid, const QString &group);
 
+    // Replaces the bus daemon's answer to who a caller is; for tests, whose callers all run as
+    // the same user. No value: the caller is unknown.
+    using TUidOf = std::function<std::optional<uint>(const QString &caller)>;
+    void SetUidOf(TUidOf uidOf) { FUidOf = std::move(uidOf); }
+
 private:
+    std::optional<uint> UidOf(const QDBusConnection &bus, const QString &caller) const;
+
     bool FRestricted;
     QString FGroup;
+    TUidOf FUidOf;
 };

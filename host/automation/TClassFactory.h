@@ -33,6 +33,7 @@ public:
     int ServerCount() const { return FServerCount.Value(); }
     TServerCount &ServerCounter() { return FServerCount; }
     int ObjectCount() const { return int(FObjects.size()); }
+    TCallerCheck &CallerCheck() { return FCallerCheck; }
 
 public Q_SLOTS:
     QDBusObjectPath CreateObject(const QString &progId);

@@ -300,25 +300,29 @@ IUserOperation &TUserManager::Service() const
     return *service;
 }
 
-// Puts a copy of element in place of the active user's child of that name and saves the
-// profile; when the save fails the old child is put back, so memory and file agree.
+// Replaces the active user's child of that name by a copy of element, appended as the User's
+// last child, and saves the profile; when the save fails the old child is put back where it
+// was, so memory and file agree.
 void TUserManager::StoreChild(const char *name, const TXMLNode &element)
 {
     pugi::xml_node user = FSession.ActiveUser().Node();
     const pugi::xml_node old = user.child(name);
     pugi::xml_document kept;
-    if (old)
+    pugi::xml_node keptNext;
+    if (old) {
         kept.append_copy(old);
-    const pugi::xml_node fresh =
-        old ? user.insert_copy_before(element.Node(), old) : user.append_copy(element.Node());
-    if (old)
+        keptNext = old.next_sibling();
         user.remove_child(old);
+    }
+    const pugi::xml_node fresh = user.append_copy(element.Node());
     try {
         FSession.SaveUserProfile();
     } catch (...) {
-        if (kept.first_child())
-            user.insert_copy_before(kept.first_child(), fresh);
         user.remove_child(fresh);
+        if (kept.first_child() && keptNext)
+            user.insert_copy_before(kept.first_child(), keptNext);
+        else if (kept.first_child())
+            user.append_copy(kept.first_child());
         FSession.PublishState();
         throw;
     }

@@ -34,7 +34,12 @@ quint32 PackLocalAddress(const QHostAddress &address)
 {
     bool ok = false;
     const quint32 hostOrder = address.toIPv4Address(&ok);
-    return ok ? qToBigEndian(hostOrder) : 0;
+    if (!ok)
+        return 0;
+    // Arithmetic on the value, not a byte-order conversion, so the result is the same on any
+    // machine: the number has the first part of the dotted form in its top byte.
+    return ((hostOrder >> 24) & 0xFF) | (((hostOrder >> 16) & 0xFF) << 8) |
+           (((hostOrder >> 8) & 0xFF) << 16) | ((hostOrder & 0xFF) << 24);
 }
 
 } // namespace
@@ -100,6 +105,23 @@ void TInetAttempt::CancelProbe()
 
 void TInetAttempt::Connect()
 {
+    const QHostAddress address(qFromBigEndian(FAddress));
+    // A socket per call: the error of a call that failed at once is still queued when the next
+    // call starts, and must not end that one.
+    for (int call = 0; call < MaxConnectCalls; ++call) {
+        CancelProbe();
+        QTcpSocket *socket = NewSocket();
+        if (FConnectProc)
+            FConnectProc(*socket, address, quint16(FPort), call);
+        else
+            socket->connectToHost(address, quint16(FPort));
+        if (!ConnectFailedAtOnce(*socket))
+            break;
+    }
+}
+
+QTcpSocket *TInetAttempt::NewSocket()
+{
     auto *socket = new QTcpSocket(this);
     FSocket = socket;
     // Queued, so that a verdict always arrives from the event loop and never from inside
@@ -111,12 +133,12 @@ void TInetAttempt::Connect()
     connect(
         socket, &QAbstractSocket::errorOccurred, this,
         [this, guard] { SocketFailed(guard.data()); }, Qt::QueuedConnection);
-    const QHostAddress address(qFromBigEndian(FAddress));
-    for (int call = 0; call < MaxConnectCalls; ++call) {
-        socket->connectToHost(address, quint16(FPort));
-        if (!ConnectFailedAtOnce(*socket))
-            break;
-    }
+    return socket;
+}
+
+void TInetAttempt::SetConnectProc(TConnectProc proc)
+{
+    FConnectProc = std::move(proc);
 }
 
 void TInetAttempt::LookupDone(const QString &host, bool ok, quint32 address)

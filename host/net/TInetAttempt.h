@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QHostAddress;
 class QTcpSocket;
 
 // One TCP connection attempt per StartProbe to a host and port; each finished attempt gives a
@@ -44,8 +45,15 @@ public:
 
     TResultEvent OnResult;
 
+    // Replaces the connect call of a probe (call counts the immediate retries from 0); for faults
+    // that loopback cannot produce on demand.
+    using TConnectProc = std::function<void(QTcpSocket &socket, const QHostAddress &address,
+                                            quint16 port, int call)>;
+    void SetConnectProc(TConnectProc proc);
+
 private:
     void Connect();
+    QTcpSocket *NewSocket();
     void LookupDone(const QString &host, bool ok, quint32 address);
     void SocketConnected(QTcpSocket *socket);
     void SocketFailed(QTcpSocket *socket);
@@ -58,4 +66,5 @@ private:
     std::atomic<quint32> FLocalAddr = 0;
     int FLookup = -1;
     QPointer<QTcpSocket> FSocket;
+    TConnectProc FConnectProc;
 };

@@ -558,7 +558,8 @@ void TSessionController::SaveUserProfile()
     const auto published = PublishOnExit();
     if (FUsersDoc.IsNull())
         throw QuillonError(Text(TarnwickText::InitFailed));
-    FUsersDoc.OwnerDocument()->SaveToFile(UserProfilePath());
+    // The accounts' mail addresses and questions are nobody else's business.
+    FUsersDoc.OwnerDocument()->SaveToFile(UserProfilePath(), true);
 }
 
 TAccountKeys TSessionController::AccountKeys() const

@@ -283,6 +283,45 @@ TEST_F(ClassFactoryTest, ASecondHostCannotTakeTheName)
               QDBusMessage::ReplyMessage);
 }
 
+TEST_F(ClassFactoryTest, SystemBusFactoryAdmitsOnlyRootAndTheGroupAndCreatesNothingForOthers)
+{
+    // The factory of the service mode, served here on the test's bus; the caller's identity
+    // comes through the seam, since every client of this test runs as the same user.
+    FFactory.reset();
+    FFactory = std::make_unique<TClassFactory>(*FSession, QDBusConnection::sessionBus(), true);
+    std::optional<uint> callerUid;
+    FFactory->CallerCheck().SetUidOf([&callerUid](const QString &) { return callerUid; });
+    ASSERT_NO_THROW(FFactory->Register());
+
+    struct Row
+    {
+        const char *Caller;
+        std::optional<uint> Uid;
+        bool Admitted;
+    };
+    const QList<Row> rows = {
+        {"unknown to the bus", std::nullopt, false},
+        {"nobody, in no group quillon", 65534u, false},
+        {"root", 0u, true},
+    };
+    for (const Row &row : rows) {
+        callerUid = row.Uid;
+        for (const QString &progId : {UserManagerId, SvcInvokerId}) {
+            const QDBusMessage reply =
+                Client().CallFactory(QStringLiteral("CreateObject"), {progId});
+            if (row.Admitted) {
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << row.Caller;
+                continue;
+            }
+            EXPECT_EQ(reply.errorName(), QLatin1String(TarnwickBus::ErrorAccessDenied))
+                << row.Caller;
+            EXPECT_EQ(FFactory->ObjectCount(), 0) << row.Caller;
+            EXPECT_EQ(FFactory->ServerCount(), 0) << row.Caller;
+        }
+    }
+    EXPECT_EQ(FFactory->ObjectCount(), 2);
+}
+
 TEST(CallerCheckTest, RootIsAlwaysAdmittedAndAnUnknownGroupAdmitsNobodyElse)
 {
     EXPECT_TRUE(TCallerCheck::UidAllowed(0, QStringLiteral("no-such-group-here")));

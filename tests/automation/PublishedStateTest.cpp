@@ -78,7 +78,9 @@ TEST_F(PublishedStateTest, StateReadsAnswerWhileAHeartbeatCallStalls)
     const QDBusObjectPath manager =
         FClient->Create(QString::fromLatin1(TarnwickBus::UserManagerProgId));
 
-    FService.SetFault(QStringLiteral("NotifyOnline"), LoopbackHttpReply{.hang = true});
+    LoopbackHttpReply stall;
+    stall.hang = true;
+    FService.SetFault(QStringLiteral("NotifyOnline"), stall);
     const int before = FService.Operations().count(QStringLiteral("NotifyOnline"));
     std::thread heartbeat([this] { FSession->HeartbeatTick(); });
     auto joinHeartbeat = qScopeGuard([&] { heartbeat.join(); });

@@ -367,6 +367,27 @@ TEST_F(UserManagerTest, SaveSettingTakesOnlyALocalSettingDocument)
     EXPECT_TRUE(ReadFile(QStringLiteral("UserProfile.xml")).contains(setting.toUtf8()));
 }
 
+TEST_F(UserManagerTest, AStoredFragmentBecomesTheLastChildOfItsUser)
+{
+    SetNetwork(false);
+    ASSERT_NO_FATAL_FAILURE(StartWithAccount());
+    ASSERT_TRUE(Succeeds(QStringLiteral("SaveUser"),
+                         {UserInfoText(QStringLiteral("-1"), QStringLiteral("new@quillon.test"),
+                                       QStringLiteral("Q"), QString()),
+                          false}));
+    QString file = QString::fromUtf8(ReadFile(QStringLiteral("UserProfile.xml")));
+    EXPECT_TRUE(file.contains(QLatin1String("</UserInfo></User>"))) << file.toStdString();
+    EXPECT_LT(file.indexOf(QLatin1String("<LocalSetting>")),
+              file.indexOf(QLatin1String("<UserInfo")));
+
+    const QString setting = QStringLiteral("<LocalSetting><Host>127.0.0.1:1</Host>"
+                                           "<HeartBeat>60</HeartBeat><AutoConnect>0</AutoConnect>"
+                                           "</LocalSetting>");
+    ASSERT_TRUE(Succeeds(QStringLiteral("SaveSetting"), {setting}));
+    file = QString::fromUtf8(ReadFile(QStringLiteral("UserProfile.xml")));
+    EXPECT_TRUE(file.contains(setting + QLatin1String("</User>"))) << file.toStdString();
+}
+
 TEST_F(UserManagerTest, SignInAndOutFollowTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithAccount());

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -152,6 +153,32 @@ TEST_F(TrayWindowTest, ExitRefusedWithMessageWhileToolRegistered)
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
 }
 
+TEST_F(TrayWindowTest, ExitWhileClientsHoldObjectsAsksWhetherToCloseAnyway)
+{
+    int objects = 1;
+    Controller.SetObjectCount([&objects] { return objects; });
+    Form.show();
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    Form.pmExitClick();
+    EXPECT_TRUE(Form.isVisible());
+    auto shown = TMessageBox::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].Text, TSvcController::CloseAnywayQuestion());
+
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    Form.pmExitClick();
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(TMessageBox::TakeShown().size(), 1);
+
+    // Nobody holds anything: no question.
+    objects = 0;
+    Form.show();
+    Form.pmExitClick();
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
+}
+
 TEST_F(TrayWindowTest, SignInErrorGoesToErrorBox)
 {
     Session.SignInError = QStringLiteral("No route to the service");
@@ -182,6 +209,25 @@ TEST_F(TrayWindowTest, ManagerAndDoubleClickStartPelloryInInstallFolder)
     EXPECT_EQ(waitForLines(1), QStringList{install.Path()});
     Q_EMIT Form.TrayIcon().dblClick();
     EXPECT_EQ(waitForLines(2), (QStringList{install.Path(), install.Path()}));
+}
+
+TEST(TrayIcon, AClickCountsAsDoubleOnlyWhereTheTrayReportsNoDoubleClicks)
+{
+    for (const bool singleClicksOnly : {false, true}) {
+        TTrayIcon icon;
+        icon.SetTrayAvailable([] { return false; });
+        icon.SetSingleClicksOnly(singleClicksOnly);
+        int opened = 0;
+        QObject::connect(&icon, &TTrayIcon::dblClick, [&opened] { ++opened; });
+        auto *tray = icon.findChild<QSystemTrayIcon *>();
+        ASSERT_NE(tray, nullptr);
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(opened, singleClicksOnly ? 1 : 0) << singleClicksOnly;
+        Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+        EXPECT_EQ(opened, singleClicksOnly ? 2 : 1) << singleClicksOnly;
+        Q_EMIT tray->activated(QSystemTrayIcon::Context);
+        EXPECT_EQ(opened, singleClicksOnly ? 2 : 1) << singleClicksOnly;
+    }
 }
 
 TEST(TrayIcon, LongTipsAreCut)

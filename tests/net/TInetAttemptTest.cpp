@@ -3,6 +3,8 @@
 #include "QtPrinters.h"
 #include "TestResolvers.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,29 @@ TEST_F(InetAttemptTest, RefusedConnectionIsOfflineAndClearsLocalAddress)
     EXPECT_EQ(FVerdicts, (QList<bool>{true, false})) << "one verdict per probe, retries included";
     EXPECT_EQ(FAttempt->LocalAddr(), 0u);
     EXPECT_FALSE(FAttempt->Probing());
+}
+
+TEST_F(InetAttemptTest, ErrorOfAConnectCallThatFailedAtOnceDoesNotEndTheRetry)
+{
+    // A connect that fails at once: the broadcast address has no route for a stream socket.
+    const QHostAddress unreachable(QStringLiteral("255.255.255.255"));
+    QTcpSocket check;
+    check.connectToHost(unreachable, 80);
+    if (check.state() != QAbstractSocket::UnconnectedState ||
+        check.error() != QAbstractSocket::NetworkError)
+        GTEST_SKIP() << "a connect to the broadcast address does not fail at once here";
+
+    TAcceptingTarget target;
+    FAttempt->SetHost(QStringLiteral("127.0.0.1"));
+    FAttempt->SetPort(target.Port());
+    FAttempt->SetConnectProc(
+        [&](QTcpSocket &socket, const QHostAddress &address, quint16 port, int call) {
+            socket.connectToHost(call == 0 ? unreachable : address, port);
+        });
+    FAttempt->StartProbe();
+    ASSERT_TRUE(WaitForVerdicts(1));
+    QTest::qWait(100);
+    EXPECT_EQ(FVerdicts, QList<bool>{true});
 }
 
 TEST_F(InetAttemptTest, ProbeStillPendingAtNextStartIsOffline)

@@ -100,6 +100,13 @@ TEST_P(RegionalFormTest, DateTimesRoundTripWithTheirCenturyAndWithoutAZone)
     EXPECT_EQ(day, locale.toString(midnight.date(), TXMLValueForms::DateFormat(locale)));
     EXPECT_EQ(TXMLValueForms::ParseDateTime(day, locale), midnight);
     EXPECT_FALSE(TXMLValueForms::ParseDateTime(QStringLiteral("soon"), locale));
+
+    // A full year before 1950 is no two-digit year to move into this century.
+    for (const QDateTime &old : {QDateTime(QDate(1949, 12, 31), QTime(0, 0)),
+                                 QDateTime(QDate(1903, 7, 4), QTime(8, 30, 0))}) {
+        const QString written = TXMLValueForms::FormatDateTime(old, locale);
+        EXPECT_EQ(TXMLValueForms::ParseDateTime(written, locale), old) << written.toStdString();
+    }
 }
 
 TEST_P(RegionalFormTest, ReadsTheRegionalTwoDigitYearIntoThisCentury)

@@ -419,6 +419,7 @@ TEST_F(SessionTest, ChangeUserFetchesANewAccountAndRecordsItsKey)
     EXPECT_FALSE(profile.contains(key.toLatin1())) << "keys never go into the profile";
     EXPECT_FALSE(profile.contains(">Answer<")) << "the answer is not stored";
     EXPECT_EQ(FileMode(AppPath(QStringLiteral("AccountKeys"))), 0600);
+    EXPECT_EQ(FileMode(AppPath(QStringLiteral("UserProfile.xml"))), 0600);
     EXPECT_EQ(FSession->AccountKeys().KeyFor(sequence), key);
 
     // The restarted detector's first online verdict signs the new account in with its key.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -516,6 +517,32 @@ TEST_F(SoapTest, HttpsEndpointIsNeverSpokenToInClear)
     Wired wired(UserServiceUrl(QStringLiteral("https://") + server.hostAndPort()));
     EXPECT_THROW(wired.proxy->LogIn(Key, 0, 0), QuillonError);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SoapTest, ProxyVariablesReachTheTransport)
+{
+    LoopbackHttpServer proxy([](const LoopbackHttpRequest &) { return soapInt("LogIn", 9); });
+    server.setHandler([](const LoopbackHttpRequest &) { return soapInt("LogIn", 4); });
+    const auto restore = qScopeGuard([] {
+        ClearProxyEnvironment();
+        qunsetenv("no_proxy");
+    });
+    qputenv("http_proxy", ("http://" + proxy.hostAndPort()).toLatin1());
+    qunsetenv("no_proxy");
+
+    // Only the proxy needs to know the name: an HTTP proxy gets the whole address.
+    Wired viaProxy(EndpointOf(QStringLiteral("service.quillon.test")));
+    EXPECT_EQ(viaProxy.proxy->LogIn(Key, 0, 0), 9);
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_TRUE(proxy.lastRequest().path.startsWith("http://service.quillon.test"))
+        << proxy.lastRequest().path.constData();
+
+    // A host that no_proxy names is spoken to directly.
+    qputenv("no_proxy", "127.0.0.1");
+    Wired direct(EndpointOf(server.hostAndPort()));
+    EXPECT_EQ(direct.proxy->LogIn(Key, 0, 0), 4);
+    EXPECT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(SoapTest, CarriageReturnsInTextSurviveTheTrip)
