@@ -12,7 +12,7 @@ class TTarnwickClient;
 struct TCallTimeouts
 {
     int CreateMs = 25000; // includes starting Tarnwick through bus activation
-    int StateReadMs = 3000;
+    int StateReadMs = 1500;
     int OperationMs = 5 * 60 * 1000;
 };
 

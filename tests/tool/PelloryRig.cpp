@@ -87,6 +87,12 @@ void PelloryRig::WriteAppFolder()
     QFile::copy(picture, QDir(app).filePath(QStringLiteral("background.bmp")));
 }
 
+void PelloryRig::KillTarnwick()
+{
+    FTarnwick->kill();
+    FTarnwick->waitForFinished();
+}
+
 void PelloryRig::SetNetwork(bool online)
 {
     if (!online) {

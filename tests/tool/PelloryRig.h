@@ -30,6 +30,8 @@ public:
     void Stop();
 
     void SetNetwork(bool online);
+    // Tarnwick ends at once, as after a crash.
+    void KillTarnwick();
     // A client of the test's own (not the window's), for what a user does elsewhere.
     TTarnwickClient &Other();
     // Makes the account active through the other client, once Tarnwick sees the network.

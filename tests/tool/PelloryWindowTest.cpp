@@ -222,6 +222,17 @@ TEST_F(PelloryWindowTest, TheUserDisappearingReleasesBothFragments)
     EXPECT_FALSE(Button("btnApply")->isEnabled());
 }
 
+TEST_F(PelloryWindowTest, TicksBeepWhileTarnwickIsGoneAndTheWindowStaysUsable)
+{
+    ActiveAccountInWindow();
+    Rig.KillTarnwick();
+    ASSERT_TRUE(WaitFor([&] { return Beeps >= 3; }, 15000));
+    // The page still switches while the ticks fail.
+    Click(Button("btnOptions"));
+    EXPECT_TRUE(Button("btnOptions")->Checked());
+    EXPECT_TRUE(Window->isVisible());
+}
+
 TEST_F(PelloryWindowTest, PageButtonsSwitchPagesAndTheCheckedOneDoesNothing)
 {
     ActiveAccountInWindow();
