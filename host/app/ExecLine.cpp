@@ -3,6 +3,7 @@
 #include "QuillonError.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString QuoteExecPath(const QString &path)
 {
@@ -21,6 +22,8 @@ QString QuoteExecPath(const QString &path)
 QString FillExecTemplate(const QString &templateText, const QString &executable)
 {
     QString text = templateText;
+    text.replace(QStringLiteral("@TARNWICK_DIR@"),
+                 QuoteExecPath(QFileInfo(executable).absolutePath()));
     return text.replace(QStringLiteral("@TARNWICK@"), QuoteExecPath(executable));
 }
 

@@ -17,17 +17,13 @@ QString SystemBusPolicy::FilePath() const
     return FFolder + QStringLiteral("/com.brevant.Tarnwick.conf");
 }
 
-bool SystemBusPolicy::Install() const
+void SystemBusPolicy::Install() const
 {
-    try {
-        WriteTextFile(FilePath(), LoadTemplate(QStringLiteral("com.brevant.Tarnwick.conf")));
-        return true;
-    } catch (const QuillonError &) {
-        return false;
-    }
+    WriteTextFile(FilePath(), LoadTemplate(QStringLiteral("com.brevant.Tarnwick.conf")));
 }
 
-bool SystemBusPolicy::Remove() const
+void SystemBusPolicy::Remove() const
 {
-    return RemoveFileIfPresent(FilePath());
+    if (!RemoveFileIfPresent(FilePath()))
+        throw QuillonError(QStringLiteral("Cannot remove %1").arg(FilePath()));
 }

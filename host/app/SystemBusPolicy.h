@@ -9,8 +9,9 @@ public:
     // folder: the bus's policy folder; empty means QUILLON_DBUS_SYSTEM_DIR or /etc/dbus-1/system.d.
     explicit SystemBusPolicy(QString folder = {});
 
-    bool Install() const;
-    bool Remove() const;
+    // Both throw QuillonError with the reason of a failure.
+    void Install() const;
+    void Remove() const;
     QString FilePath() const;
 
 private:

@@ -37,41 +37,67 @@ QString SystemdServiceManager::UnitPath(const QString &name) const
 
 bool SystemdServiceManager::IsInstalled(const QString &name)
 {
+    return Exists(name) &&
+           Systemctl({QStringLiteral("is-enabled"), QStringLiteral("--quiet"), UnitName(name)})
+               .isEmpty();
+}
+
+bool SystemdServiceManager::Exists(const QString &name)
+{
     return QFileInfo::exists(UnitPath(name));
 }
 
 bool SystemdServiceManager::CreateService(const QString &name, const QString &executable)
 {
+    FLastError.clear();
     try {
         WriteTextFile(
             UnitPath(name),
             FillExecTemplate(LoadTemplate(QStringLiteral("quillon.service.in")), executable));
-    } catch (const QuillonError &) {
-        return false;
+    } catch (const QuillonError &error) {
+        return Succeeded(error.message());
     }
-    return Systemctl({QStringLiteral("daemon-reload")}) &&
-           Systemctl({QStringLiteral("enable"), UnitName(name)});
+    return Succeeded(Systemctl({QStringLiteral("daemon-reload")})) &&
+           Succeeded(Systemctl({QStringLiteral("enable"), UnitName(name)}));
 }
 
 bool SystemdServiceManager::DeleteService(const QString &name)
 {
+    FLastError.clear();
+    // A service that is not running cannot be stopped, which is no reason to keep it.
     Systemctl({QStringLiteral("stop"), UnitName(name)});
-    Systemctl({QStringLiteral("disable"), UnitName(name)});
-    const bool removed = RemoveFileIfPresent(UnitPath(name));
-    Systemctl({QStringLiteral("daemon-reload")});
-    return removed;
+    if (!Succeeded(Systemctl({QStringLiteral("disable"), UnitName(name)})))
+        return false;
+    if (!RemoveFileIfPresent(UnitPath(name)))
+        return Succeeded(QStringLiteral("Cannot remove %1").arg(UnitPath(name)));
+    return Succeeded(Systemctl({QStringLiteral("daemon-reload")}));
 }
 
-bool SystemdServiceManager::Systemctl(const QStringList &arguments) const
+bool SystemdServiceManager::Succeeded(const QString &failure)
 {
+    if (failure.isEmpty())
+        return true;
+    FLastError = failure;
+    return false;
+}
+
+QString SystemdServiceManager::Systemctl(const QStringList &arguments) const
+{
+    const QString command = QStringLiteral("systemctl ") + arguments.join(u' ');
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(FPaths.Systemctl, arguments);
+    if (!process.waitForStarted(SystemctlTimeoutMs))
+        return QStringLiteral("%1: %2").arg(command, process.errorString());
     if (!process.waitForFinished(SystemctlTimeoutMs)) {
         process.kill();
         process.waitForFinished();
-        return false;
+        return QStringLiteral("%1 did not finish").arg(command);
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed").arg(command);
+    if (process.exitCode() != 0)
+        return QStringLiteral("%1 failed with exit code %2").arg(command).arg(process.exitCode());
+    return {};
 }

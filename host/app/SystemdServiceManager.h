@@ -21,14 +21,20 @@ public:
     explicit SystemdServiceManager(Paths paths = DefaultPaths());
 
     bool IsInstalled(const QString &name) override;
+    bool Exists(const QString &name) override;
     bool CreateService(const QString &name, const QString &executable) override;
     bool DeleteService(const QString &name) override;
+    QString LastError() const override { return FLastError; }
 
     QString UnitPath(const QString &name) const;
     static QString UnitName(const QString &name);
 
 private:
-    bool Systemctl(const QStringList &arguments) const;
+    // Empty when the command succeeded, otherwise what went wrong.
+    QString Systemctl(const QStringList &arguments) const;
+    // Records the failure; true when there was none.
+    bool Succeeded(const QString &failure);
 
     Paths FPaths;
+    QString FLastError;
 };

@@ -1,9 +1,11 @@
 #include "TServiceModule.h"
 
 #include "IServiceManager.h"
+#include "QuillonError.h"
 #include "SystemBusPolicy.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
 
 TServiceModule::TServiceModule(Platform platform, QObject *parent)
     : QObject(parent), FPlatform(std::move(platform))
@@ -18,24 +20,44 @@ bool TServiceModule::InstallService()
 {
     if (!FPlatform.HasServices)
         return false;
+    RequireRoot(QStringLiteral("-Install"));
     if (IsInstalled())
         return true;
     // Without the policy the service could not take its name on the system bus.
-    if (FPlatform.Policy && !FPlatform.Policy->Install())
-        return false;
-    return FPlatform.Manager->CreateService(ServiceName, FPlatform.Executable);
+    if (FPlatform.Policy)
+        FPlatform.Policy->Install();
+    if (!FPlatform.Manager->CreateService(ServiceName, FPlatform.Executable))
+        throw QuillonError(Reason(QStringLiteral("The service could not be installed")));
+    return true;
 }
 
 bool TServiceModule::UninstallService()
 {
     if (!FPlatform.HasServices)
         return false;
-    if (!IsInstalled())
-        return true;
-    const bool deleted = FPlatform.Manager->DeleteService(ServiceName);
+    RequireRoot(QStringLiteral("-Uninstall"));
+    if (FPlatform.Manager->Exists(ServiceName) && !FPlatform.Manager->DeleteService(ServiceName))
+        throw QuillonError(Reason(QStringLiteral("The service could not be removed")));
     if (FPlatform.Policy)
         FPlatform.Policy->Remove();
-    return deleted;
+    return true;
+}
+
+QString TServiceModule::Reason(const QString &fallback) const
+{
+    const QString reason = FPlatform.Manager->LastError();
+    return reason.isEmpty() ? fallback : reason;
+}
+
+// Refused before any step: run by another user, every systemctl call would ask polkit on its own
+// and the installation could stop halfway.
+void TServiceModule::RequireRoot(const QString &option) const
+{
+    const bool root = FPlatform.IsRoot ? FPlatform.IsRoot() : ::geteuid() == 0;
+    if (!root)
+        throw QuillonError(QStringLiteral("tarnwick %1 changes the machine's services and must "
+                                          "run as root (for example: sudo tarnwick %1)")
+                               .arg(option));
 }
 
 void TServiceModule::Run()

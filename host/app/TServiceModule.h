@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class IServiceManager;
 class SystemBusPolicy;
@@ -24,6 +25,8 @@ public:
         SystemBusPolicy *Policy = nullptr;
         bool HasServices = false;
         QString Executable;
+        // Whether the process runs as root; null asks the system.
+        std::function<bool()> IsRoot;
     };
 
     explicit TServiceModule(Platform platform, QObject *parent = nullptr);
@@ -31,6 +34,8 @@ public:
     QString ServiceName;
 
     bool IsInstalled();
+    // Both do nothing and return false on a machine without services; a step that fails, or a
+    // caller that is not root, throws QuillonError with the reason before anything else.
     bool InstallService();
     bool UninstallService();
 
@@ -44,6 +49,8 @@ public:
     TServiceState State() const { return FState; }
 
 private:
+    void RequireRoot(const QString &option) const;
+    QString Reason(const QString &fallback) const;
     void ReportStatus(TServiceState state);
     void MessageLoop();
 

@@ -78,12 +78,17 @@ int TTarnwickApp::RunSwitches(const QStringList &arguments)
         return 0;
     }
     TServiceModule service({FPlatform.Manager, FPlatform.Status, FPlatform.Policy,
-                            FPlatform.HasServices, FPlatform.Executable});
+                            FPlatform.HasServices, FPlatform.Executable, FPlatform.IsRoot});
     service.ServiceName = QStringLiteral("Quillon");
-    if (has("INSTALL"))
-        service.InstallService();
-    else
-        service.UninstallService();
+    try {
+        if (has("INSTALL"))
+            service.InstallService();
+        else
+            service.UninstallService();
+    } catch (const QuillonError &error) {
+        Complain(error.message());
+        return 1;
+    }
     return 0;
 }
 
@@ -115,8 +120,12 @@ int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &
         Complain(error.message());
     }
 
-    TServiceModule service({FPlatform.Manager, FPlatform.Status, FPlatform.Policy,
-                            FPlatform.HasServices, FPlatform.Executable});
+    TServiceModule service({FPlatform.Manager,
+                            FPlatform.Status,
+                            FPlatform.Policy,
+                            FPlatform.HasServices,
+                            FPlatform.Executable,
+                            {}});
     service.ServiceName = QStringLiteral("Quillon");
 
     TSvcController controller(host, &service, [&factory] { return factory.ServerCount(); });

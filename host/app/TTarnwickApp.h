@@ -29,6 +29,8 @@ public:
         IInstanceRegistry *Instances = nullptr;
         bool HasServices = false;
         QString Executable;
+        // Whether the process runs as root; null asks the system.
+        std::function<bool()> IsRoot;
     };
 
     // Creates the tray window and the About box; they live until the returned value is reset.

@@ -14,7 +14,11 @@ void WriteTextFile(const QString &path, const QString &text)
     if (!QDir().mkpath(folder))
         throw QuillonError(QStringLiteral("Cannot create the folder %1").arg(folder));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Units, bus files and activation files are read by others; whatever the umask, only the
+    // owner writes them.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther))
         throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     const QByteArray content = text.toUtf8();
     file.write(content);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 // No display to show a tray or a window on (a service, a server, the offscreen platform).
@@ -19,6 +20,12 @@ bool Headless()
     if (!platform.isEmpty())
         return platform == "offscreen" || platform == "minimal";
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Root, or a stand-in for systemctl (packaging, tests) that decides for itself what it allows.
+bool MayChangeServices()
+{
+    return ::geteuid() == 0 || !qEnvironmentVariableIsEmpty("QUILLON_SYSTEMCTL");
 }
 
 QStringList Arguments(int argc, char **argv)
@@ -51,7 +58,7 @@ int main(int argc, char **argv)
     DBusActivationFile registration;
     LockFileRegistry instances;
     TTarnwickApp tarnwick({&manager, &status, &policy, &registration, &instances, IsNTPlatform(),
-                           QCoreApplication::applicationFilePath()});
+                           QCoreApplication::applicationFilePath(), &MayChangeServices});
     return tarnwick.Main(QCoreApplication::arguments(),
                          headless ? TTarnwickApp::TFormFactory() : &TTarnwickForms::Create);
 }

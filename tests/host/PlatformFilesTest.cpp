@@ -61,15 +61,22 @@ TEST(DBusActivationFile, DefaultFolderFollowsXdgDataHome)
     qputenv("XDG_DATA_HOME", old);
 }
 
+const char FakeSystemctl[] =
+    "dir=$(dirname \"$0\")\n"
+    "if [ \"$1\" = is-enabled ]; then [ -e \"$dir/enabled\" ]; exit; fi\n"
+    "echo \"$*\" >> \"$dir/calls\"\n"
+    "if [ -e \"$dir/fail\" ] || { [ \"$1\" = enable ] && [ -e \"$dir/fail-enable\" ] &&\n"
+    "     rm \"$dir/fail-enable\"; }; then echo \"systemctl: refused\" >&2; exit 1; fi\n"
+    "case \"$1\" in enable) touch \"$dir/enabled\" ;; disable) rm -f \"$dir/enabled\" ;; esac\n";
+
 class SystemdServiceManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        // Stands in for systemctl: logs its arguments, fails when asked to.
-        Systemctl = Folder.Script(QStringLiteral("systemctl"),
-                                  "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
-                                  "[ ! -e \"$(dirname \"$0\")/fail\" ]\n");
+        // Stands in for systemctl: logs what it is told to do, keeps whether the unit is
+        // enabled, fails when asked to.
+        Systemctl = Folder.Script(QStringLiteral("systemctl"), FakeSystemctl);
     }
     QStringList Calls() const
     {
@@ -98,6 +105,10 @@ TEST_F(SystemdServiceManagerTest, CreateWritesNotifyUnitReloadsAndEnables)
     EXPECT_TRUE(unit.contains(QStringLiteral("\nExecStart=\"/opt/My Apps/tarnwick\"\n")))
         << qPrintable(unit);
     EXPECT_TRUE(unit.contains(QStringLiteral("WantedBy=multi-user.target")));
+    // Confined to what it does: its own folder and lock are all it writes.
+    for (const char *line : {"NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes",
+                             "PrivateTmp=yes", "ReadWritePaths=\"/opt/My Apps\" -/run/lock"})
+        EXPECT_TRUE(unit.contains(u'\n' + QString::fromLatin1(line) + u'\n')) << line;
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("daemon-reload"),
                                     QStringLiteral("enable quillon.service")}));
 }
@@ -109,16 +120,22 @@ TEST_F(SystemdServiceManagerTest, DeleteStopsDisablesRemovesAndReloads)
     QFile::remove(Folder.File(QStringLiteral("calls")));
     EXPECT_TRUE(manager.DeleteService(QStringLiteral("Quillon")));
     EXPECT_FALSE(manager.IsInstalled(QStringLiteral("Quillon")));
+    EXPECT_FALSE(manager.Exists(QStringLiteral("Quillon")));
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("stop quillon.service"),
                                     QStringLiteral("disable quillon.service"),
                                     QStringLiteral("daemon-reload")}));
 }
 
-TEST_F(SystemdServiceManagerTest, FailingSystemctlFailsCreate)
+TEST_F(SystemdServiceManagerTest, AFailedEnableIsReportedAndLeavesTheServiceNotInstalled)
 {
-    Folder.Write(QStringLiteral("fail"), "");
+    Folder.Write(QStringLiteral("fail-enable"), "");
+    SystemdServiceManager manager = Manager();
     EXPECT_FALSE(
-        Manager().CreateService(QStringLiteral("Quillon"), QStringLiteral("/opt/q/tarnwick")));
+        manager.CreateService(QStringLiteral("Quillon"), QStringLiteral("/opt/q/tarnwick")));
+    EXPECT_TRUE(manager.LastError().contains(QStringLiteral("systemctl enable quillon.service")))
+        << qPrintable(manager.LastError());
+    EXPECT_TRUE(manager.Exists(QStringLiteral("Quillon")));
+    EXPECT_FALSE(manager.IsInstalled(QStringLiteral("Quillon")));
 }
 
 TEST(StopSignalWatcher, TermAndIntArriveOnTheEventLoop)

@@ -1,5 +1,6 @@
 #include "IServiceManager.h"
 #include "IServiceStatus.h"
+#include "QuillonError.h"
 #include "SystemBusPolicy.h"
 #include "TServiceModule.h"
 #include "TempFolder.h"
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +21,8 @@ public:
     bool CreateService(const QString &name, const QString &executable) override
     {
         Created.append(name + u' ' + executable);
+        if (!CreateError.isEmpty())
+            return false;
         Installed.append(name);
         return true;
     }
@@ -28,7 +32,9 @@ public:
         Installed.removeAll(name);
         return true;
     }
+    QString LastError() const override { return CreateError; }
     QStringList Installed, Created, Deleted;
+    QString CreateError;
 };
 
 class FakeServiceStatus : public IServiceStatus
@@ -45,14 +51,16 @@ class ServiceModuleTest : public ::testing::Test
 protected:
     std::unique_ptr<TServiceModule> Make(bool hasServices)
     {
-        auto module = std::make_unique<TServiceModule>(TServiceModule::Platform{
-            &Manager, &Status, &Policy, hasServices, QStringLiteral("/opt/q/tarnwick")});
+        auto module = std::make_unique<TServiceModule>(
+            TServiceModule::Platform{&Manager, &Status, &Policy, hasServices,
+                                     QStringLiteral("/opt/q/tarnwick"), [this] { return Root; }});
         module->ServiceName = QStringLiteral("Quillon");
         return module;
     }
     bool PolicyInstalled() const { return QFileInfo::exists(Policy.FilePath()); }
 
     TempFolder Folder;
+    bool Root = true;
     FakeServiceManager Manager;
     FakeServiceStatus Status;
     SystemBusPolicy Policy{Folder.Path()};
@@ -79,6 +87,41 @@ TEST_F(ServiceModuleTest, UninstallRemovesServiceAndPolicy)
     // Nothing left to remove: quiet success, no second delete.
     EXPECT_TRUE(module->UninstallService());
     EXPECT_EQ(Manager.Deleted.size(), 1);
+}
+
+TEST_F(ServiceModuleTest, OnlyRootMayInstallOrUninstallAndOthersAreRefusedBeforeAnyStep)
+{
+    Root = false;
+    auto module = Make(true);
+    for (const auto &[option, run] : {std::pair{"-Install", &TServiceModule::InstallService},
+                                      std::pair{"-Uninstall", &TServiceModule::UninstallService}}) {
+        try {
+            ((*module).*run)();
+            ADD_FAILURE() << option << " ran without root";
+        } catch (const QuillonError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("root"))) << option;
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(option))) << option;
+        }
+    }
+    EXPECT_TRUE(Manager.Created.isEmpty());
+    EXPECT_TRUE(Manager.Deleted.isEmpty());
+    EXPECT_FALSE(PolicyInstalled());
+}
+
+TEST_F(ServiceModuleTest, AFailedStepIsReportedAndTheNextInstallTriesAgain)
+{
+    auto module = Make(true);
+    Manager.CreateError = QStringLiteral("systemctl enable quillon.service failed");
+    try {
+        module->InstallService();
+        ADD_FAILURE() << "a failed step passed";
+    } catch (const QuillonError &error) {
+        EXPECT_EQ(error.message(), Manager.CreateError);
+    }
+    Manager.CreateError.clear();
+    EXPECT_TRUE(module->InstallService());
+    EXPECT_EQ(Manager.Created.size(), 2);
+    EXPECT_TRUE(module->IsInstalled());
 }
 
 TEST_F(ServiceModuleTest, WithoutServiceManagerNothingIsTouched)

@@ -26,7 +26,17 @@ TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnv
         QDir().mkpath(Path(QString::fromLatin1(folder)));
     QFile::setPermissions(Path(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    FRoot.Script(QStringLiteral("systemctl"), "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n");
+    // Logs what it is told to do and keeps whether the unit is enabled; "fail-enable" in the
+    // folder makes the next enable fail.
+    FRoot.Script(
+        QStringLiteral("systemctl"),
+        "dir=$(dirname \"$0\")\n"
+        "if [ \"$1\" = is-enabled ]; then [ -e \"$dir/enabled\" ]; exit; fi\n"
+        "echo \"$*\" >> \"$dir/calls\"\n"
+        "if [ -e \"$dir/fail\" ] || { [ \"$1\" = enable ] && [ -e \"$dir/fail-enable\" ] &&\n"
+        "     rm \"$dir/fail-enable\"; }; then echo \"systemctl: refused\" >&2; exit 1; fi\n"
+        "case \"$1\" in enable) touch \"$dir/enabled\" ;; disable) rm -f \"$dir/enabled\" ;; "
+        "esac\n");
     const auto set = [this](const char *name, const QString &value) {
         FEnvironment.insert(QString::fromLatin1(name), value);
     };

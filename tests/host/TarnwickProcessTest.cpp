@@ -10,9 +10,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -115,6 +118,74 @@ TEST_F(TarnwickProcessTest, InstallWinsOverUninstallAndWritesUnitAndPolicy)
         Machine.SystemctlCalls().mid(2),
         (QStringList{QStringLiteral("stop quillon.service"),
                      QStringLiteral("disable quillon.service"), QStringLiteral("daemon-reload")}));
+}
+
+TEST_F(TarnwickProcessTest, InstalledFilesAreReadableByAllWhateverTheUmask)
+{
+    PretendServiceManager();
+    Machine.SetUmask(0);
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
+    const QFile::Permissions expected = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                        QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    for (const QString &file : {Machine.UnitFile(), Machine.PolicyFile()})
+        EXPECT_EQ(QFileInfo(file).permissions(), expected) << qPrintable(file);
+}
+
+TEST_F(TarnwickProcessTest, AFailedEnableIsReportedAndCompletedByTheNextInstall)
+{
+    PretendServiceManager();
+    QFile failEnable(Machine.Path(QStringLiteral("fail-enable")));
+    ASSERT_TRUE(failEnable.open(QIODevice::WriteOnly));
+    failEnable.close();
+    int exitCode = 0;
+    QString errors;
+    ASSERT_TRUE(Machine.Run({QStringLiteral("-Install")}, &exitCode, 20000, &errors));
+    EXPECT_NE(exitCode, 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("systemctl enable quillon.service")))
+        << qPrintable(errors);
+
+    // Written but not enabled: not installed, so the next -Install finishes the job.
+    EXPECT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
+    EXPECT_EQ(Machine.SystemctlCalls().filter(QStringLiteral("enable")).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(Machine.Path(QStringLiteral("enabled"))));
+}
+
+TEST_F(TarnwickProcessTest, InstalledBusPolicyAdmitsOnlyRootAndTheGroup)
+{
+    PretendServiceManager();
+    ASSERT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
+    // Each policy block as "who: rule=name ..." read back from the installed file.
+    QFile file(Machine.PolicyFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QMap<QString, QStringList> rules;
+    QString who;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("policy")) {
+            who = a.hasAttribute(QStringLiteral("user"))
+                      ? QStringLiteral("user ") + a.value(QStringLiteral("user"))
+                  : a.hasAttribute(QStringLiteral("group"))
+                      ? QStringLiteral("group ") + a.value(QStringLiteral("group"))
+                      : QStringLiteral("context ") + a.value(QStringLiteral("context"));
+        } else if (xml.name() == QLatin1String("allow") || xml.name() == QLatin1String("deny")) {
+            for (const QXmlStreamAttribute &attribute : a)
+                rules[who] << xml.name().toString() + u' ' + attribute.name().toString() + u'=' +
+                                  attribute.value().toString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+    const QString name = QString::fromLatin1(TarnwickBus::ServiceName);
+    EXPECT_EQ(rules.value(QStringLiteral("context default")),
+              (QStringList{QStringLiteral("deny own=") + name,
+                           QStringLiteral("deny send_destination=") + name}));
+    EXPECT_EQ(rules.value(QStringLiteral("group quillon")),
+              QStringList{QStringLiteral("allow send_destination=") + name});
+    EXPECT_TRUE(
+        rules.value(QStringLiteral("user root")).contains(QStringLiteral("allow own=") + name));
+    EXPECT_EQ(rules.size(), 3) << "no one else is named";
 }
 
 TEST_F(TarnwickProcessTest, SecondInstanceEndsAtOnce)
