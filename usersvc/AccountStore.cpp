@@ -226,6 +226,17 @@ QList<qint64> AccountStore::pendingSequences()
     return result;
 }
 
+QList<qint64> AccountStore::sequencesWithDomain()
+{
+    QSqlQuery &q = prepared("SELECT sequence FROM accounts WHERE domain IS NOT NULL");
+    exec(q);
+    QList<qint64> result;
+    while (q.next())
+        result.append(q.value(0).toLongLong());
+    q.finish();
+    return result;
+}
+
 QStringList AccountStore::domainsWithPrefix(const QString &prefix, int limit)
 {
     QString pattern = prefix;
@@ -269,6 +280,11 @@ void AccountStore::setOffline(qint64 sequence)
     QSqlQuery &q = prepared("UPDATE accounts SET online = 0 WHERE sequence = ?");
     q.bindValue(0, sequence);
     exec(q);
+}
+
+void AccountStore::setAllOffline()
+{
+    exec(prepared("UPDATE accounts SET online = 0 WHERE online <> 0"));
 }
 
 void AccountStore::setSecret(qint64 sequence, const QString &secret)

@@ -30,11 +30,13 @@ public:
     std::optional<Account> find(qint64 sequence);
     std::optional<Account> findByDomain(const QString &domain);
     QList<qint64> pendingSequences();
+    QList<qint64> sequencesWithDomain();
     QStringList domainsWithPrefix(const QString &prefix, int limit);
 
     void setOnline(qint64 sequence, const QString &address, int port, qint64 time);
     void setLastReport(qint64 sequence, qint64 time);
     void setOffline(qint64 sequence);
+    void setAllOffline();
     void setSecret(qint64 sequence, const QString &secret);
     void setSecurity(qint64 sequence, const QString &email, const QString &question,
                      const QString &answer);

@@ -178,8 +178,9 @@ QByteArray SoapDispatcher::invoke(const SoapCall &call)
     return it.value()(FCore, Args(call), call.operation);
 }
 
-SoapDispatcher::Reply SoapDispatcher::dispatch(const QByteArray &body)
+SoapDispatcher::Reply SoapDispatcher::dispatch(const QByteArray &body, const QString &clientAddress)
 {
+    FCore.setClientAddress(clientAddress);
     using W = SoapResponseWriter;
     QString operation = QStringLiteral("-");
     const auto source = [&operation] {

@@ -18,7 +18,8 @@ public:
     };
 
     explicit SoapDispatcher(UserServiceCore &core);
-    Reply dispatch(const QByteArray &body);
+    // The client's address feeds the throttles of wrong keys and answers.
+    Reply dispatch(const QByteArray &body, const QString &clientAddress = QString());
 
 private:
     QByteArray invoke(const SoapCall &call);

@@ -5,6 +5,7 @@
 #include "DomainName.h"
 #include "IClock.h"
 #include "IMailer.h"
+#include "IZonePublisher.h"
 #include "PackedIpv4.h"
 #include "QuillonError.h"
 #include "RequestLog.h"
@@ -21,7 +22,76 @@ namespace {
 const char InvalidSession[] = "Invalid session";
 const char InvalidKey[] = "Invalid registration key";
 const char NoEmail[] = "The account has no e-mail address";
+
+QString accountKey(qint64 sequence)
+{
+    return QStringLiteral("account:") + QString::number(sequence);
+}
 } // namespace
+
+void UserServiceCore::setLimits(const ServiceLimits &limits)
+{
+    FKeyThrottle = AttemptThrottle(limits);
+    FAnswerThrottle = AttemptThrottle(limits);
+    FMailQuota = MailQuota(limits.mailsPerHour);
+}
+
+void UserServiceCore::checkThrottle(const AttemptThrottle &throttle, qint64 sequence, qint64 now)
+{
+    qint64 wait = throttle.waitFor(QStringLiteral("address:") + FClientAddress, now);
+    if (sequence > 0)
+        wait = qMax(wait, throttle.waitFor(accountKey(sequence), now));
+    if (wait > 0)
+        throw QuillonError(
+            QStringLiteral("Too many failed attempts; try again in %1 seconds").arg(wait));
+}
+
+void UserServiceCore::failAttempt(AttemptThrottle &throttle, qint64 sequence, qint64 now)
+{
+    throttle.failed(QStringLiteral("address:") + FClientAddress, now);
+    if (sequence > 0)
+        throttle.failed(accountKey(sequence), now);
+}
+
+void UserServiceCore::takeMail(qint64 sequence)
+{
+    if (!FMailQuota.take(sequence, FClock.nowSecs()))
+        fault("Too many mails were sent for this account; try again in an hour");
+}
+
+bool UserServiceCore::ownedByOther(const QString &name, const Account &account)
+{
+    const QString domain = account.domain.toLower();
+    for (QString n = name; n.size() > domain.size() && n.endsWith(u'.' + domain);
+         n = n.mid(n.indexOf(u'.') + 1)) {
+        const std::optional<Account> owner = FStore.findByDomain(n);
+        if (owner && owner->sequence != account.sequence)
+            return true;
+    }
+    return false;
+}
+
+void UserServiceCore::publish(qint64 sequence)
+{
+    if (!FPublisher)
+        return;
+    const std::optional<Account> a = FStore.find(sequence);
+    if (!a)
+        FPublisher->withdraw(sequence);
+    else
+        FPublisher->publish(*a, [this, &a](const QString &name) { return ownedByOther(name, *a); });
+}
+
+void UserServiceCore::markAllOffline()
+{
+    FStore.setAllOffline();
+}
+
+void UserServiceCore::publishAll()
+{
+    for (qint64 sequence : FStore.sequencesWithDomain())
+        publish(sequence);
+}
 
 UserServiceCore::UserServiceCore(AccountStore &store, IMailer &mailer, const IClock &clock)
     : FStore(store), FMailer(mailer), FClock(clock), FLastSweep(clock.nowSecs())
@@ -65,6 +135,9 @@ void UserServiceCore::sweepIfDue(qint64 now)
     if (now - FLastSweep >= 60 || now < FLastSweep) {
         FLastSweep = now;
         expireSessions();
+        FKeyThrottle.prune(now);
+        FAnswerThrottle.prune(now);
+        FMailQuota.prune(now);
     }
 }
 
@@ -91,6 +164,8 @@ void UserServiceCore::endSession(const Session &s)
             finishPending(*a);
     }
     tx.commit();
+    if (a)
+        publish(a->sequence);
 }
 
 void UserServiceCore::finishPending(const Account &a)
@@ -142,15 +217,22 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
         sequence = FStore.insert(a);
     } else {
         QString secret;
-        if (!AccountKey::parse(RegKey, &sequence, &secret))
+        const bool wellFormed = AccountKey::parse(RegKey, &sequence, &secret);
+        checkThrottle(FKeyThrottle, wellFormed ? sequence : 0, now);
+        if (!wellFormed) {
+            failAttempt(FKeyThrottle, 0, now);
             fault(InvalidKey);
+        }
         // The log names the account that a failed attempt aimed at.
         FLastSequence = sequence;
         const std::optional<Account> a = FStore.find(sequence);
         // Compare against something even for an unknown account, so both cost the same.
         const QString stored = a ? a->secret : QString(AccountKey::SecretLength, u'0');
-        if (!AccountKey::equalConstantTime(secret, stored) || !a)
+        if (!AccountKey::equalConstantTime(secret, stored) || !a) {
+            failAttempt(FKeyThrottle, sequence, now);
             fault(InvalidKey);
+        }
+        FKeyThrottle.succeeded(accountKey(sequence));
         FStore.setLanguage(sequence, LangId);
     }
     FLastSequence = sequence;
@@ -172,6 +254,7 @@ void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP
     const qint64 now = FClock.nowSecs();
     FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now);
     s.lastSeen = now;
+    publish(s.sequence);
 }
 
 void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)
@@ -213,6 +296,7 @@ qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString 
     const QString userName = data.hasUserName ? data.userName : a.userName;
     FStore.setProfile(a.sequence, domain, email, userName, data.document);
     tx.commit();
+    publish(a.sequence);
     return 1;
 }
 
@@ -220,10 +304,15 @@ void UserServiceCore::ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString
                                      SecuProperty SecuProperty, const QString &NewStr)
 {
     const Session &s = session(UserId, RanNum);
+    const qint64 now = FClock.nowSecs();
+    checkThrottle(FAnswerThrottle, s.sequence, now);
     AccountTransaction tx(FStore);
     Account a = account(s.sequence);
-    if (!AccountKey::equalConstantTime(Answer, a.answer))
+    if (!AccountKey::equalConstantTime(Answer, a.answer)) {
+        failAttempt(FAnswerThrottle, s.sequence, now);
         fault("The answer is not correct");
+    }
+    FAnswerThrottle.succeeded(accountKey(s.sequence));
     switch (SecuProperty) {
     case SecuProperty::spEmail:
         checkEmail(NewStr);
@@ -247,6 +336,7 @@ void UserServiceCore::RebuildKey(qint32 UserId, qint32 RanNum)
     Account a = account(s.sequence);
     if (a.email.isEmpty())
         fault(NoEmail);
+    takeMail(a.sequence);
     a.secret = AccountKey::generateSecret();
     FStore.setSecret(a.sequence, a.secret);
     mailKey(a, QStringLiteral("Your new Quillon account key"));
@@ -261,6 +351,7 @@ void UserServiceCore::ResendAnwser(qint32 UserId, qint32 RanNum)
         fault(NoEmail);
     if (a.answer.isEmpty())
         fault("The account has no security answer");
+    takeMail(a.sequence);
     MailMessage m;
     m.from = FMailFrom;
     m.to = a.email;
@@ -283,6 +374,7 @@ void UserServiceCore::ResendKey(const QString &Domain, qint32 LangId)
     FLastSequence = a->sequence;
     if (a->email.isEmpty())
         fault(NoEmail);
+    takeMail(a->sequence);
     mailKey(*a, QStringLiteral("Your Quillon account key"));
 }
 
@@ -327,5 +419,6 @@ QString UserServiceCore::addAccount(const QString &domain, const QString &email,
     a.created = FClock.nowSecs();
     a.sequence = FStore.insert(a);
     tx.commit();
+    publish(a.sequence);
     return AccountKey::format(a.sequence, a.secret);
 }

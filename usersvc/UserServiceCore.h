@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AttemptThrottle.h"
+#include "MailQuota.h"
+#include "ServiceLimits.h"
 #include "SessionTable.h"
 
 #include <QString>
@@ -8,6 +11,7 @@
 class AccountStore;
 class IClock;
 class IMailer;
+class IZonePublisher;
 struct Account;
 
 // The thirteen operations of the user service. Each one runs in one database transaction and
@@ -48,6 +52,15 @@ public:
                        const QString &question, const QString &answer);
 
     void setMailFrom(const QString &from) { FMailFrom = from; }
+    // Publication is off until a publisher is set.
+    void setPublisher(IZonePublisher *publisher) { FPublisher = publisher; }
+    void setLimits(const ServiceLimits &limits);
+    // The address of the client whose request runs next, for the throttles.
+    void setClientAddress(const QString &address) { FClientAddress = address; }
+    // After a restart no session survives: every account is offline until it signs in again.
+    void markAllOffline();
+    // Writes every account's records afresh.
+    void publishAll();
 
     // The account that the last operation concerned, 0 when none; for the request log.
     qint64 lastSequence() const { return FLastSequence; }
@@ -63,6 +76,11 @@ private:
     void finishPending(const Account &account);
     void mailKey(const Account &account, const QString &subject);
     void sweepIfDue(qint64 now);
+    void publish(qint64 sequence);
+    bool ownedByOther(const QString &name, const Account &account);
+    void checkThrottle(const AttemptThrottle &throttle, qint64 sequence, qint64 now);
+    void failAttempt(AttemptThrottle &throttle, qint64 sequence, qint64 now);
+    void takeMail(qint64 sequence);
 
     AccountStore &FStore;
     IMailer &FMailer;
@@ -71,4 +89,9 @@ private:
     qint64 FLastSequence = 0;
     qint64 FLastSweep = 0;
     QString FMailFrom = QStringLiteral("quillon-usersvc@localhost");
+    IZonePublisher *FPublisher = nullptr;
+    QString FClientAddress;
+    AttemptThrottle FKeyThrottle{ServiceLimits()};
+    AttemptThrottle FAnswerThrottle{ServiceLimits()};
+    MailQuota FMailQuota{ServiceLimits().mailsPerHour};
 };

@@ -48,7 +48,8 @@ bool UserSvcHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
         writePlain(responder, Status::PayloadTooLarge, "Request body too large\n");
         return true;
     }
-    const SoapDispatcher::Reply reply = FDispatcher.dispatch(request.body());
+    const SoapDispatcher::Reply reply =
+        FDispatcher.dispatch(request.body(), socket->peerAddress().toString());
     responder.write(reply.body, {{"Content-Type", "text/xml; charset=utf-8"}},
                     Status(reply.status));
     return true;

@@ -1,6 +1,8 @@
 #include "UserSvcOptions.h"
 
+#include "DomainName.h"
 #include "QuillonError.h"
+#include "ZonePublisher.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -10,6 +12,11 @@ namespace {
 const char Usage[] =
     "usage: quillon-usersvc --listen HOST:PORT --db FILE --outbox DIR [--smtp URL]\n"
     "                       [--mail-from ADDRESS] [--port-file FILE] [--quiet]\n"
+    "                       [--pdns sqlite:FILE | --pdns postgresql:CONNINFO]\n"
+    "                       [--pdns-ns NAME,...] [--free-domains NAME,...]\n"
+    "                       [--web HOST:PORT] [--web-address IPV4]\n"
+    "                       [--free-attempts N] [--first-delay SECS] [--max-delay SECS]\n"
+    "                       [--mails-per-hour N]\n"
     "       quillon-usersvc add-account --db FILE --domain D --email E [--name N]\n"
     "                       [--question Q --answer -]   (the answer is read from stdin)";
 
@@ -18,23 +25,78 @@ const char Usage[] =
     throw QuillonError(problem + u'\n' + QString::fromLatin1(Usage));
 }
 
-void parseListen(const QString &text, UserSvcOptions *o)
+void parseHostPort(const QString &option, const QString &text, QHostAddress *address,
+                   quint16 *portOut)
 {
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0)
-        usage(QStringLiteral("--listen needs HOST:PORT"));
+        usage(option + QStringLiteral(" needs HOST:PORT"));
     QString host = text.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']'))
         host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint port = text.mid(colon + 1).toUInt(&ok);
     if (!ok || port > 65535)
-        usage(QStringLiteral("--listen: invalid port"));
+        usage(option + QStringLiteral(": invalid port"));
     // Only addresses: the service never resolves names it is given.
-    o->host = host == u"localhost" ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
-    if (o->host.isNull())
-        usage(QStringLiteral("--listen: HOST must be an IP address or localhost"));
-    o->port = quint16(port);
+    *address = host == u"localhost" ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    if (address->isNull())
+        usage(option + QStringLiteral(": HOST must be an IP address or localhost"));
+    *portOut = quint16(port);
+}
+
+int number(const QCommandLineParser &p, const char *name, int fallback, int minimum)
+{
+    const QString option = QString::fromLatin1(name);
+    if (!p.isSet(option))
+        return fallback;
+    bool ok = false;
+    const int value = p.value(option).toInt(&ok);
+    if (!ok || value < minimum)
+        usage(QStringLiteral("--%1: needs a number of at least %2").arg(option).arg(minimum));
+    return value;
+}
+
+QStringList names(const QCommandLineParser &p, const char *name, const QStringList &fallback)
+{
+    const QString option = QString::fromLatin1(name);
+    if (!p.isSet(option))
+        return fallback;
+    QStringList list;
+    for (const QString &n : p.value(option).split(u',', Qt::SkipEmptyParts))
+        list.append(n.trimmed().toLower());
+    return list;
+}
+
+void parsePublication(const QCommandLineParser &p, UserSvcOptions *o)
+{
+    o->publish.target = p.value(QStringLiteral("pdns"));
+    if (p.isSet(QStringLiteral("pdns")) && !ZonePublisher::isValidTarget(o->publish.target))
+        usage(QStringLiteral("--pdns takes sqlite:FILE or postgresql:CONNINFO"));
+    o->publish.freeDomains = names(p, "free-domains", PublishSettings::defaultFreeDomains());
+    for (const QString &n : o->publish.freeDomains)
+        if (!DomainName::isValid(n))
+            usage(QStringLiteral("--free-domains: invalid name ") + n);
+    o->publish.nameServers = names(p, "pdns-ns", {QStringLiteral("localhost")});
+    if (p.isSet(QStringLiteral("web")))
+        parseHostPort(QStringLiteral("--web"), p.value(QStringLiteral("web")), &o->webHost,
+                      &o->webPort);
+    QHostAddress web = o->webHost;
+    if (p.isSet(QStringLiteral("web-address")))
+        web = QHostAddress(p.value(QStringLiteral("web-address")));
+    if (web.protocol() == QAbstractSocket::IPv4Protocol && web != QHostAddress::AnyIPv4)
+        o->publish.webAddress = web.toString();
+    else if (p.isSet(QStringLiteral("web-address")))
+        usage(QStringLiteral("--web-address needs an IPv4 address"));
+}
+
+void parseLimits(const QCommandLineParser &p, UserSvcOptions *o)
+{
+    ServiceLimits &l = o->limits;
+    l.freeAttempts = number(p, "free-attempts", l.freeAttempts, 0);
+    l.firstDelaySecs = number(p, "first-delay", l.firstDelaySecs, 1);
+    l.maxDelaySecs = number(p, "max-delay", l.maxDelaySecs, l.firstDelaySecs);
+    l.mailsPerHour = number(p, "mails-per-hour", l.mailsPerHour, 0);
 }
 
 QString readAnswerFromStdin()
@@ -51,9 +113,27 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
     const auto value = [](const char *name) {
         return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     };
-    p.addOptions({value("listen"), value("db"), value("outbox"), value("smtp"), value("mail-from"),
-                  value("port-file"), value("domain"), value("email"), value("name"),
-                  value("question"), value("answer"), QCommandLineOption(QStringLiteral("quiet"))});
+    p.addOptions({value("listen"),
+                  value("db"),
+                  value("outbox"),
+                  value("smtp"),
+                  value("mail-from"),
+                  value("port-file"),
+                  value("domain"),
+                  value("email"),
+                  value("name"),
+                  value("question"),
+                  value("answer"),
+                  value("pdns"),
+                  value("pdns-ns"),
+                  value("free-domains"),
+                  value("web"),
+                  value("web-address"),
+                  value("free-attempts"),
+                  value("first-delay"),
+                  value("max-delay"),
+                  value("mails-per-hour"),
+                  QCommandLineOption(QStringLiteral("quiet"))});
     p.addPositionalArgument(QStringLiteral("command"), QString());
     if (!p.parse(arguments))
         usage(p.errorText());
@@ -83,7 +163,9 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
         usage(QStringLiteral("unknown command: ") + positional.join(u' '));
     if (!p.isSet(QStringLiteral("listen")) || !p.isSet(QStringLiteral("outbox")))
         usage(QStringLiteral("--listen and --outbox are required"));
-    parseListen(p.value(QStringLiteral("listen")), &o);
+    parseHostPort(QStringLiteral("--listen"), p.value(QStringLiteral("listen")), &o.host, &o.port);
+    parsePublication(p, &o);
+    parseLimits(p, &o);
     o.outbox = p.value(QStringLiteral("outbox"));
     o.smtp = p.value(QStringLiteral("smtp"));
     o.mailFrom = p.value(QStringLiteral("mail-from"));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PublishSettings.h"
+#include "ServiceLimits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,11 @@ struct UserSvcOptions
     QString mailFrom;
     QString portFile;
     bool quiet = false;
+    PublishSettings publish;
+    // The web side of the online and offline choices; a null host when it is off.
+    QHostAddress webHost;
+    quint16 webPort = 0;
+    ServiceLimits limits;
     QString domain;
     QString email;
     QString name;

@@ -1,4 +1,5 @@
 #include "AccountStore.h"
+#include "DomainWebServer.h"
 #include "OutboxMailer.h"
 #include "QuillonError.h"
 #include "RequestLog.h"
@@ -9,6 +10,7 @@
 #include "UserServiceCore.h"
 #include "UserSvcHttpServer.h"
 #include "UserSvcOptions.h"
+#include "ZonePublisher.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -50,6 +52,41 @@ void writePortFile(const QString &path, quint16 port)
         throw QuillonError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
+QString shownAddress(const QHostAddress &host, quint16 port)
+{
+    const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + host.toString() + u']'
+                             : host.toString();
+    return QStringLiteral("%1:%2").arg(text).arg(port);
+}
+
+std::unique_ptr<ZonePublisher> startPublication(const UserSvcOptions &o, const IClock &clock)
+{
+    if (o.publish.target.isEmpty())
+        return nullptr;
+    auto publisher = std::make_unique<ZonePublisher>(o.publish, clock);
+    publisher->open();
+    RequestLog::note(QStringLiteral("publishing %1 free zones and the accounts' own domains")
+                         .arg(o.publish.freeDomains.size()));
+    if (o.publish.webAddress.isEmpty())
+        RequestLog::note(QStringLiteral("no web address: redirects, offline and detail pages"
+                                        " publish no address"));
+    return publisher;
+}
+
+std::unique_ptr<DomainWebServer> startWeb(const UserSvcOptions &o, AccountStore &store)
+{
+    if (o.webHost.isNull())
+        return nullptr;
+    auto web = std::make_unique<DomainWebServer>(store);
+    const quint16 port = web->listenOn(o.webHost, o.webPort);
+    if (port == 0)
+        throw QuillonError(
+            QStringLiteral("Cannot listen on %1").arg(shownAddress(o.webHost, o.webPort)));
+    RequestLog::note(QStringLiteral("web pages on %1").arg(shownAddress(o.webHost, port)));
+    return web;
+}
+
 int serve(QCoreApplication &app, const UserSvcOptions &o)
 {
     RequestLog::setEnabled(!o.quiet);
@@ -64,7 +101,15 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     UserServiceCore core(store, *mailer, clock);
     if (!o.mailFrom.isEmpty())
         core.setMailFrom(o.mailFrom);
+    core.setLimits(o.limits);
+    core.markAllOffline();
     core.finishPendingAccounts();
+    const std::unique_ptr<ZonePublisher> publisher = startPublication(o, clock);
+    if (publisher) {
+        core.setPublisher(publisher.get());
+        core.publishAll();
+    }
+    const std::unique_ptr<DomainWebServer> web = startWeb(o, store);
     SoapDispatcher dispatcher(core);
     UserSvcHttpServer server(dispatcher);
     const quint16 port = server.listenOn(o.host, o.port);
@@ -73,10 +118,7 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
             QStringLiteral("Cannot listen on %1:%2").arg(o.host.toString()).arg(o.port));
     if (!o.portFile.isEmpty())
         writePortFile(o.portFile, port);
-    const QString shown = o.host.protocol() == QAbstractSocket::IPv6Protocol
-                              ? u'[' + o.host.toString() + u']'
-                              : o.host.toString();
-    RequestLog::note(QStringLiteral("listening on %1:%2").arg(shown).arg(port));
+    RequestLog::note(QStringLiteral("listening on %1").arg(shownAddress(o.host, port)));
 
     QTimer sweep;
     QObject::connect(&sweep, &QTimer::timeout, [&core] { core.expireSessions(); });

@@ -19,14 +19,27 @@ bool replyComplete(const QByteArray &data, RawReply *reply)
     if (data.size() - end - 4 < length)
         return false;
     reply->body = data.mid(end + 4, length);
+    reply->head = data.left(end);
     return true;
 }
 } // namespace
 
-RawReply rawExchange(quint16 port, const QByteArray &request)
+QByteArray RawReply::header(const QByteArray &name) const
+{
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+RawReply rawExchange(quint16 port, const QByteArray &request, const QHostAddress &from)
 {
     RawReply reply;
     QTcpSocket socket;
+    if (!from.isNull() && !socket.bind(from))
+        return reply;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return reply;
@@ -47,11 +60,12 @@ RawReply rawExchange(quint16 port, const QByteArray &request)
     return reply;
 }
 
-RawReply rawPost(quint16 port, const QByteArray &body, const QByteArray &path)
+RawReply rawPost(quint16 port, const QByteArray &body, const QByteArray &path,
+                 const QHostAddress &from)
 {
     QByteArray request = "POST " + path +
                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                          "Content-Type: text/xml\r\nSOAPAction: \"\"\r\nContent-Length: " +
                          QByteArray::number(body.size()) + "\r\n\r\n";
-    return rawExchange(port, request + body);
+    return rawExchange(port, request + body, from);
 }

@@ -1,12 +1,15 @@
 #include "UserSvcHarness.h"
 
 #include "AccountStore.h"
+#include "DomainWebServer.h"
 #include "OutboxMailer.h"
+#include "QuillonError.h"
 #include "RequestLog.h"
 #include "SoapDispatcher.h"
 #include "UserServiceCore.h"
 #include "UserSoapFace.h"
 #include "UserSvcHttpServer.h"
+#include "ZonePublisher.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +19,16 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-UserSvcHarness::UserSvcHarness()
+PublishSettings UserSvcHarness::Setup::defaultPublish()
+{
+    PublishSettings p;
+    p.freeDomains = PublishSettings::defaultFreeDomains();
+    p.nameServers = {QStringLiteral("ns1.quillon.example")};
+    p.webAddress = QStringLiteral("127.0.0.80");
+    return p;
+}
+
+UserSvcHarness::UserSvcHarness(const Setup &setup)
 {
     // Loopback only, whatever proxy the environment names.
     qputenv("no_proxy", "127.0.0.1,localhost");
@@ -27,17 +39,37 @@ UserSvcHarness::UserSvcHarness()
     FContext->moveToThread(&FThread);
     QMetaObject::invokeMethod(
         FContext,
-        [this] {
+        [this, &setup] {
             FStore = std::make_unique<AccountStore>();
             FStore->open(dbPath());
             FMailer = std::make_unique<OutboxMailer>(outbox());
             FCore = std::make_unique<UserServiceCore>(*FStore, *FMailer, FClock);
+            FCore->setLimits(setup.limits);
+            if (setup.publish) {
+                PublishSettings p = setup.zones;
+                if (p.target.isEmpty())
+                    p.target = QStringLiteral("sqlite:") + zonesPath();
+                FPublisher = std::make_unique<ZonePublisher>(p, FClock);
+                try {
+                    FPublisher->open();
+                    FCore->setPublisher(FPublisher.get());
+                } catch (const QuillonError &e) {
+                    FSetupError = e.message();
+                    return;
+                }
+            }
+            if (setup.web) {
+                FWeb = std::make_unique<DomainWebServer>(*FStore);
+                FWebPort = FWeb->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
+            }
             FDispatcher = std::make_unique<SoapDispatcher>(*FCore);
             FServer = std::make_unique<UserSvcHttpServer>(*FDispatcher);
             FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
         },
         Qt::BlockingQueuedConnection);
-    if (FPort == 0)
+    if (!FSetupError.isEmpty())
+        ADD_FAILURE() << FSetupError.toStdString();
+    else if (FPort == 0)
         ADD_FAILURE() << "the service did not start";
 }
 
@@ -47,8 +79,10 @@ UserSvcHarness::~UserSvcHarness()
         FContext,
         [this] {
             FServer.reset();
+            FWeb.reset();
             FDispatcher.reset();
             FCore.reset();
+            FPublisher.reset();
             FMailer.reset();
             FStore.reset();
             delete FContext;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "IClock.h"
+#include "PublishSettings.h"
+#include "ServiceLimits.h"
 
 #include <QSet>
 #include <QString>
@@ -17,6 +19,8 @@ class OutboxMailer;
 class UserServiceCore;
 class SoapDispatcher;
 class UserSvcHttpServer;
+class ZonePublisher;
+class DomainWebServer;
 
 class ManualClock : public IClock
 {
@@ -33,13 +37,28 @@ private:
 class UserSvcHarness
 {
 public:
-    UserSvcHarness();
+    struct Setup
+    {
+        // Publishes into zonesPath() unless zones.target names another place.
+        bool publish = false;
+        PublishSettings zones = defaultPublish();
+        bool web = false;
+        ServiceLimits limits;
+
+        static PublishSettings defaultPublish();
+    };
+
+    UserSvcHarness() : UserSvcHarness(Setup()) {}
+    explicit UserSvcHarness(const Setup &setup);
     ~UserSvcHarness();
 
     quint16 port() const { return FPort; }
     QString url() const;
     QString dbPath() const { return FDir.filePath(QStringLiteral("accounts.sqlite")); }
     QString outbox() const { return FDir.filePath(QStringLiteral("outbox")); }
+    QString zonesPath() const { return FDir.filePath(QStringLiteral("zones.sqlite")); }
+    QString dir() const { return FDir.path(); }
+    quint16 webPort() const { return FWebPort; }
     std::unique_ptr<IUserOperation> client() const;
     ManualClock &clock() { return FClock; }
 
@@ -60,7 +79,11 @@ private:
     std::unique_ptr<UserServiceCore> FCore;
     std::unique_ptr<SoapDispatcher> FDispatcher;
     std::unique_ptr<UserSvcHttpServer> FServer;
+    std::unique_ptr<ZonePublisher> FPublisher;
+    std::unique_ptr<DomainWebServer> FWeb;
     quint16 FPort = 0;
+    quint16 FWebPort = 0;
+    QString FSetupError;
     QSet<QString> FSeenMails;
 };
 

@@ -9,6 +9,14 @@
 namespace {
 constexpr qint32 RanNum = 99;
 
+// The table of bad keys is longer than the wrong keys allowed before the back-off.
+UserSvcHarness::Setup patient()
+{
+    UserSvcHarness::Setup s;
+    s.limits.freeAttempts = 100;
+    return s;
+}
+
 class UserSvcSessionTest : public ::testing::Test
 {
 protected:
@@ -36,7 +44,7 @@ protected:
         return harness.queryValue(QStringLiteral("SELECT online FROM accounts")).toInt();
     }
 
-    UserSvcHarness harness;
+    UserSvcHarness harness{patient()};
     std::unique_ptr<IUserOperation> svc = harness.client();
     QString key;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+
+class AccountStore;
+
+// The web side of the online and offline choices: answers by the request's Host header.
+class DomainWebServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    explicit DomainWebServer(AccountStore &store, QObject *parent = nullptr);
+    // The bound port, 0 on failure.
+    quint16 listenOn(const QHostAddress &address, quint16 port);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    AccountStore &FStore;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "AccountRecords.h"
+
+struct Account;
+
+// Puts an account's records where the DNS servers read them.
+class IZonePublisher
+{
+public:
+    virtual ~IZonePublisher() = default;
+    // Replaces what the account published before; does nothing when that is unchanged.
+    // Throws QuillonError when the rows cannot be written.
+    virtual void publish(const Account &account, const AccountRecords::ForeignName &foreign) = 0;
+    // Takes away everything the account published.
+    virtual void withdraw(qint64 sequence) = 0;
+};
