@@ -2,6 +2,8 @@
 
 #include "AccountRecords.h"
 
+#include <functional>
+
 struct Account;
 
 // Puts an account's records where the DNS servers read them.
@@ -14,4 +16,7 @@ public:
     virtual void publish(const Account &account, const AccountRecords::ForeignName &foreign) = 0;
     // Takes away everything the account published.
     virtual void withdraw(qint64 sequence) = 0;
+    // Runs work, and the publications it makes, as one transaction: many accounts at once
+    // cost one commit.
+    virtual void batch(const std::function<void()> &work) = 0;
 };

@@ -89,8 +89,15 @@ void UserServiceCore::markAllOffline()
 
 void UserServiceCore::publishAll()
 {
-    for (qint64 sequence : FStore.sequencesWithDomain())
-        publish(sequence);
+    if (!FPublisher)
+        return;
+    const QList<qint64> all = FStore.sequencesWithDomain();
+    constexpr qsizetype Chunk = 2000;
+    for (qsizetype from = 0; from < all.size(); from += Chunk)
+        FPublisher->batch([&] {
+            for (qint64 sequence : all.mid(from, Chunk))
+                publish(sequence);
+        });
 }
 
 UserServiceCore::UserServiceCore(AccountStore &store, IMailer &mailer, const IClock &clock)

@@ -151,20 +151,42 @@ void ZonePublisher::exec(QSqlQuery &query)
         fail(query.lastError());
 }
 
+void ZonePublisher::batch(const std::function<void()> &work)
+{
+    Transaction tx([this] { begin(); }, [this] { rollback(); });
+    FInBatch = true;
+    try {
+        work();
+    } catch (...) {
+        FInBatch = false;
+        throw;
+    }
+    FInBatch = false;
+    commit();
+    tx.done();
+}
+
 void ZonePublisher::begin()
 {
+    // Inside a batch the batch's own transaction holds every change.
+    if (FInBatch)
+        return;
     if (!QSqlDatabase::database(FConnectionName, false).transaction())
         fail(QSqlDatabase::database(FConnectionName, false).lastError());
 }
 
 void ZonePublisher::commit()
 {
+    if (FInBatch)
+        return;
     if (!QSqlDatabase::database(FConnectionName, false).commit())
         fail(QSqlDatabase::database(FConnectionName, false).lastError());
 }
 
 void ZonePublisher::rollback()
 {
+    if (FInBatch)
+        return;
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     for (QSqlQuery &q : FStatements)
         q.finish();

@@ -26,6 +26,7 @@ public:
 
     void publish(const Account &account, const AccountRecords::ForeignName &foreign) override;
     void withdraw(qint64 sequence) override;
+    void batch(const std::function<void()> &work) override;
 
     // "sqlite:FILE" or "postgresql:CONNINFO" is well formed.
     static bool isValidTarget(const QString &target);
@@ -58,4 +59,5 @@ private:
     ZoneSchema::Dialect FDialect = ZoneSchema::Dialect::SQLite;
     QString FConnectionName;
     QHash<QString, QSqlQuery> FStatements;
+    bool FInBatch = false;
 };

@@ -19,8 +19,9 @@ QByteArray intParam(const char *name, qint64 value)
 }
 } // namespace
 
-LoadClient::LoadClient(const QString &host, quint16 port, int index)
-    : FHost(host), FPort(port), FIndex(index)
+LoadClient::LoadClient(const QString &host, quint16 port, int index, const QString &key,
+                       bool moving)
+    : FHost(host), FPort(port), FIndex(index), FKey(key), FMoving(moving)
 {}
 
 LoadClient::~LoadClient()
@@ -93,9 +94,9 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
     if (!connectSocket())
         return;
     const qint32 ranNum = 1000 + FIndex;
-    const QByteArray login =
-        call(SoapRequestText("LogIn", "<RegKey xsi:type=\"xsd:string\"></RegKey>" +
-                                          intParam("LangId", 1033) + intParam("RanNum", ranNum)));
+    const QByteArray login = call(SoapRequestText(
+        "LogIn", "<RegKey xsi:type=\"xsd:string\">" + FKey.toLatin1() + "</RegKey>" +
+                     intParam("LangId", 1033) + intParam("RanNum", ranNum)));
     static const QRegularExpression returned(QStringLiteral("<return[^>]*>(-?\\d+)</return>"));
     const QRegularExpressionMatch m = returned.match(QString::fromUtf8(login));
     if (!m.hasMatch()) {
@@ -104,14 +105,19 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
     }
     const qint64 userId = m.captured(1).toLongLong();
     const QByteArray session = intParam("UserId", userId) + intParam("RanNum", ranNum);
-    // 10.0.<index>.1, packed with the first number in the low byte.
-    const qint64 ip = qint32(10u | (quint32(FIndex & 0xff) << 16) | (1u << 24));
-    const QByteArray notify = SoapRequestText("NotifyOnline", session + intParam("OnlineIP", ip) +
-                                                                  intParam("OnlinePort", 80));
+    // 10.0.<index>.1 (and .2 when moving), packed with the first number in the low byte.
+    QByteArray notify[2];
+    for (quint32 last : {1u, 2u}) {
+        const qint64 ip = qint32(10u | (quint32(FIndex & 0xff) << 16) | (last << 24));
+        notify[last - 1] = SoapRequestText("NotifyOnline", session + intParam("OnlineIP", ip) +
+                                                               intParam("OnlinePort", 80));
+    }
+    int turn = 0;
     FLatencies.reserve(1 << 16);
     while (!stop.load(std::memory_order_relaxed)) {
         const Clock::time_point start = Clock::now();
-        const bool ok = !call(notify).isNull();
+        const bool ok = !call(notify[turn]).isNull();
+        turn = FMoving ? 1 - turn : 0;
         const Clock::time_point end = Clock::now();
         if (!ok) {
             ++FFailures;

@@ -6,14 +6,17 @@
 #include <chrono>
 #include <vector>
 
-// One simulated host on its own thread: signs in with an empty key, then repeats NotifyOnline
-// over one keep-alive connection until told to stop, timing every call.
+// One simulated host on its own thread: signs in (with its account's key, or an empty key for
+// a new account), then repeats NotifyOnline over one keep-alive connection until told to stop,
+// timing every call.
 class LoadClient
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    LoadClient(const QString &host, quint16 port, int index);
+    // moving: alternate between two addresses, so every report is a change.
+    LoadClient(const QString &host, quint16 port, int index, const QString &key = QString(),
+               bool moving = false);
     ~LoadClient();
 
     // Runs until stop is set; calls that start before measureFrom are not recorded.
@@ -32,6 +35,8 @@ private:
     QString FHost;
     quint16 FPort;
     int FIndex;
+    QString FKey;
+    bool FMoving;
     int FSocket = -1;
     QByteArray FBuffer;
     std::vector<double> FLatencies;

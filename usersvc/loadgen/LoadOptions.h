@@ -12,6 +12,10 @@ struct LoadOptions
     int clients = 16;
     int seconds = 10;
     int warmupSeconds = 1;
+    // Passed to the service as --pdns; empty publishes nothing.
+    QString pdns;
+    // Every NotifyOnline reports another address, so each one changes the published record.
+    bool moving = false;
 
     // Throws QuillonError with a usage message.
     static LoadOptions parse(const QStringList &arguments);

@@ -61,11 +61,36 @@ QPair<qint64, qint64> memoryOf(qint64 pid)
     return {rss, hwm};
 }
 
-void load(const QString &host, quint16 port, const LoadOptions &o)
+// One account per client, with a domain under a free parent, so its reports are published.
+QStringList clientKeys(const LoadOptions &o)
+{
+    AccountStore store;
+    store.open(o.db);
+    QStringList keys;
+    AccountTransaction tx(store);
+    for (int i = 0; i < o.clients; ++i) {
+        const QString domain = QStringLiteral("load%1.quillon.example").arg(i);
+        std::optional<Account> a = store.findByDomain(domain);
+        if (!a) {
+            Account fresh;
+            fresh.secret = AccountKey::generateSecret();
+            fresh.domain = domain;
+            fresh.email = QStringLiteral("load%1@load.quillon.test").arg(i);
+            fresh.created = QDateTime::currentSecsSinceEpoch();
+            fresh.sequence = store.insert(fresh);
+            a = fresh;
+        }
+        keys.append(AccountKey::format(a->sequence, a->secret));
+    }
+    tx.commit();
+    return keys;
+}
+
+void load(const QString &host, quint16 port, const LoadOptions &o, const QStringList &keys = {})
 {
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < o.clients; ++i)
-        clients.push_back(std::make_unique<LoadClient>(host, port, i));
+        clients.push_back(std::make_unique<LoadClient>(host, port, i, keys.value(i), o.moving));
     std::atomic<bool> stop{false};
     const auto measureFrom = LoadClient::Clock::now() + std::chrono::seconds(o.warmupSeconds);
     std::vector<std::thread> threads;
@@ -99,24 +124,30 @@ int runService(const LoadOptions &o)
 {
     QTemporaryDir dir;
     const QString portFile = dir.filePath(QStringLiteral("port"));
+    const QStringList keys = clientKeys(o);
+    QStringList arguments = {QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
+                             QStringLiteral("--db"),        o.db,
+                             QStringLiteral("--outbox"),    dir.filePath(QStringLiteral("outbox")),
+                             QStringLiteral("--port-file"), portFile};
+    if (!o.pdns.isEmpty())
+        arguments << QStringLiteral("--pdns") << o.pdns << QStringLiteral("--web-address")
+                  << QStringLiteral("127.0.0.1");
     QProcess svc;
     svc.setStandardErrorFile(dir.filePath(QStringLiteral("service.log")));
-    svc.start(o.service,
-              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
-               o.db, QStringLiteral("--outbox"), dir.filePath(QStringLiteral("outbox")),
-               QStringLiteral("--port-file"), portFile});
+    svc.start(o.service, arguments);
     if (!svc.waitForStarted(10000))
         throw QuillonError(QStringLiteral("cannot start %1").arg(o.service));
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(portFile) && waited.elapsed() < 30000 && svc.state() == QProcess::Running)
+    while (!QFile::exists(portFile) && waited.elapsed() < 300000 &&
+           svc.state() == QProcess::Running)
         QThread::msleep(20);
     QFile file(portFile);
     if (!file.open(QIODevice::ReadOnly))
         throw QuillonError(QStringLiteral("the service did not start listening"));
     const quint16 port = quint16(file.readAll().trimmed().toUInt());
     const auto idle = memoryOf(svc.processId());
-    load(QStringLiteral("127.0.0.1"), port, o);
+    load(QStringLiteral("127.0.0.1"), port, o, keys);
     const auto loaded = memoryOf(svc.processId());
     AccountStore store;
     store.open(o.db);
