@@ -213,6 +213,11 @@ qint64 ZonePublisher::ensureZone(const QString &zone, qint64 owner)
         const QString current = find.value(1).toString();
         find.finish();
         if (current != account) {
+            QSqlQuery &own =
+                prepared(QStringLiteral("UPDATE quillon_zones SET owner = ? WHERE domain_id = ?"));
+            own.bindValue(0, owner);
+            own.bindValue(1, id);
+            exec(own);
             QSqlQuery &take =
                 prepared(QStringLiteral("UPDATE domains SET account = ? WHERE id = ?"));
             take.bindValue(0, account.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
@@ -235,10 +240,11 @@ qint64 ZonePublisher::ensureZone(const QString &zone, qint64 owner)
     insert.finish();
 
     const qint64 serial = FClock.nowSecs();
-    QSqlQuery &zoneRow =
-        prepared(QStringLiteral("INSERT INTO quillon_zones (domain_id, serial) VALUES (?, ?)"));
+    QSqlQuery &zoneRow = prepared(
+        QStringLiteral("INSERT INTO quillon_zones (domain_id, serial, owner) VALUES (?, ?, ?)"));
     zoneRow.bindValue(0, id);
     zoneRow.bindValue(1, serial);
+    zoneRow.bindValue(2, owner);
     exec(zoneRow);
     QSqlQuery &row = prepared(QStringLiteral("INSERT INTO records (domain_id, name, type, content, "
                                              "ttl, prio) VALUES (?, ?, ?, ?, ?, 0)"));
@@ -345,8 +351,10 @@ QSet<qint64> ZonePublisher::removeOwned(qint64 sequence)
 
 QSet<qint64> ZonePublisher::dropOwnZones(qint64 sequence, const QString &keep)
 {
-    QSqlQuery &find = prepared(QStringLiteral("SELECT id, name FROM domains WHERE account = ?"));
-    find.bindValue(0, QString::number(sequence));
+    QSqlQuery &find = prepared(QStringLiteral("SELECT d.id, d.name FROM quillon_zones z"
+                                              " JOIN domains d ON d.id = z.domain_id"
+                                              " WHERE z.owner = ?"));
+    find.bindValue(0, sequence);
     exec(find);
     QSet<qint64> dropped;
     while (find.next())

@@ -105,6 +105,7 @@ QStringList ZoneSchema::serviceTables(Dialect dialect)
         QStringLiteral("CREATE INDEX IF NOT EXISTS quillon_owned_sequence"
                        " ON quillon_owned(sequence)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS quillon_zones (domain_id BIGINT PRIMARY KEY,"
-                       " serial BIGINT NOT NULL)"),
+                       " serial BIGINT NOT NULL, owner BIGINT NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS quillon_zones_owner ON quillon_zones(owner)"),
     };
 }
