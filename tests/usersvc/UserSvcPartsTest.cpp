@@ -1,6 +1,10 @@
 // The pieces with rules of their own: address packing, keys, the envelope reader.
+#include "Account.h"
 #include "AccountKey.h"
+#include "AccountRecords.h"
+#include "DnsSettings.h"
 #include "PackedIpv4.h"
+#include "PublishSettings.h"
 #include "QuillonError.h"
 #include "SoapRequestReader.h"
 #include "UserInfoDocument.h"
@@ -8,6 +12,71 @@
 #include <gtest/gtest.h>
 
 namespace {
+TEST(UserSvcPartsTest, RecordNamesStayUnderTheDomain)
+{
+    const QString d = QStringLiteral("me.quillon.example");
+    const struct
+    {
+        const char *name;
+        const char *absolute;
+    } rows[] = {{"", "me.quillon.example"},
+                {"@", "me.quillon.example"},
+                {"WWW", "www.me.quillon.example"},
+                {"a.b", "a.b.me.quillon.example"},
+                {"ftp.me.quillon.example.", "ftp.me.quillon.example"},
+                {"other.example.", "other.example.me.quillon.example"},
+                {"*", ""},
+                {"bad_name", ""},
+                {"-x", ""}};
+    for (const auto &row : rows)
+        EXPECT_EQ(AccountRecords::absoluteName(QLatin1String(row.name), d),
+                  QLatin1String(row.absolute))
+            << row.name;
+    const QStringList free = {QStringLiteral("quillon.example"),
+                              QStringLiteral("q.quillon.example")};
+    EXPECT_EQ(AccountRecords::freeParentOf(QStringLiteral("a.q.quillon.example"), free),
+              QStringLiteral("q.quillon.example"))
+        << "the longest parent holds the name";
+    EXPECT_EQ(AccountRecords::freeParentOf(QStringLiteral("xquillon.example"), free), QString());
+}
+
+TEST(UserSvcPartsTest, RecordsThatCannotBePublishedAreLeftOut)
+{
+    Account a;
+    a.domain = QStringLiteral("Me.Quillon.Example");
+    DnsSettings dns;
+    dns.offlineType = 21; // no offline address set: no main record
+    dns.hosts = {{QStringLiteral("www"), 0, PackedIpv4::fromDotted(QStringLiteral("192.0.2.1"))},
+                 {QStringLiteral("zero"), 60, 0}};
+    dns.aliases = {{QStringLiteral("www"), 60, QStringLiteral("elsewhere.example")},
+                   {QStringLiteral("ftp"), 60, QStringLiteral("not a name")},
+                   {QStringLiteral("@"), 60, QStringLiteral("apex.example")},
+                   {QStringLiteral("mail"), 60, QStringLiteral("mx.example.")}};
+    dns.exchangers = {{QStringLiteral("mail"), 60, QStringLiteral("mx.example"), 5},
+                      {QString(), 60, QStringLiteral("mx.example"), 70000},
+                      {QString(), 0, QStringLiteral("mx.example"), 10}};
+    PublishSettings settings;
+    settings.freeDomains = {QStringLiteral("quillon.example")};
+    const AccountRecords r =
+        AccountRecords::build(a, dns, settings, [](const QString &) { return false; });
+    EXPECT_EQ(r.zone, QStringLiteral("quillon.example"));
+    EXPECT_FALSE(r.ownZone);
+    const QList<ZoneRecord> expected = {
+        {QStringLiteral("www.me.quillon.example"), QStringLiteral("A"), QStringLiteral("192.0.2.1"),
+         300, 0},
+        {QStringLiteral("mail.me.quillon.example"), QStringLiteral("CNAME"),
+         QStringLiteral("mx.example"), 60, 0},
+        {QStringLiteral("me.quillon.example"), QStringLiteral("MX"), QStringLiteral("mx.example"),
+         300, 10},
+    };
+    EXPECT_EQ(r.records, expected);
+
+    a.domain = QStringLiteral("quillon.example");
+    EXPECT_TRUE(AccountRecords::build(a, dns, settings, [](const QString &) { return false; })
+                    .zone.isEmpty())
+        << "a free parent itself belongs to no account";
+}
+
 TEST(UserSvcPartsTest, AddressPacking)
 {
     const struct
