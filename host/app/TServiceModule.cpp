@@ -21,6 +21,9 @@ bool TServiceModule::InstallService()
     if (!FPlatform.HasServices)
         return false;
     RequireRoot(QStringLiteral("-Install"));
+    // Also on a machine where the service is installed: a group removed since comes back.
+    if (FPlatform.EnsureGroup)
+        FPlatform.EnsureGroup();
     if (IsInstalled())
         return true;
     // Without the policy the service could not take its name on the system bus.

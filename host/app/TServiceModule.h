@@ -27,6 +27,8 @@ public:
         QString Executable;
         // Whether the process runs as root; null asks the system.
         std::function<bool()> IsRoot;
+        // Makes the group whose members may use the service; null: nothing to make.
+        std::function<void()> EnsureGroup;
     };
 
     explicit TServiceModule(Platform platform, QObject *parent = nullptr);

@@ -59,6 +59,19 @@ int TTarnwickApp::Main(const QStringList &arguments, const TFormFactory &createF
     return RunInstance(arguments, createForms);
 }
 
+TServiceModule::Platform TTarnwickApp::ServicePlatform() const
+{
+    TServiceModule::Platform platform;
+    platform.Manager = FPlatform.Manager;
+    platform.Status = FPlatform.Status;
+    platform.Policy = FPlatform.Policy;
+    platform.HasServices = FPlatform.HasServices;
+    platform.Executable = FPlatform.Executable;
+    platform.IsRoot = FPlatform.IsRoot;
+    platform.EnsureGroup = FPlatform.EnsureGroup;
+    return platform;
+}
+
 int TTarnwickApp::RunSwitches(const QStringList &arguments)
 {
     auto has = [&arguments](const char *name) {
@@ -77,8 +90,7 @@ int TTarnwickApp::RunSwitches(const QStringList &arguments)
         }
         return 0;
     }
-    TServiceModule service({FPlatform.Manager, FPlatform.Status, FPlatform.Policy,
-                            FPlatform.HasServices, FPlatform.Executable, FPlatform.IsRoot});
+    TServiceModule service(ServicePlatform());
     service.ServiceName = QStringLiteral("Quillon");
     try {
         if (has("INSTALL"))
@@ -120,12 +132,7 @@ int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &
         Complain(error.message());
     }
 
-    TServiceModule service({FPlatform.Manager,
-                            FPlatform.Status,
-                            FPlatform.Policy,
-                            FPlatform.HasServices,
-                            FPlatform.Executable,
-                            {}});
+    TServiceModule service(ServicePlatform());
     service.ServiceName = QStringLiteral("Quillon");
 
     TSvcController controller(host, &service, [&factory] { return factory.ServerCount(); });

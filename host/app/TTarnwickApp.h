@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TServiceModule.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +12,6 @@ class IInstanceRegistry;
 class IServiceManager;
 class IServiceStatus;
 class SystemBusPolicy;
-class TServiceModule;
 class TSvcController;
 class IHostSession;
 
@@ -31,6 +32,8 @@ public:
         QString Executable;
         // Whether the process runs as root; null asks the system.
         std::function<bool()> IsRoot;
+        // Makes the group whose members may use the service; null: nothing to make.
+        std::function<void()> EnsureGroup;
     };
 
     // Creates the tray window and the About box; they live until the returned value is reset.
@@ -51,6 +54,7 @@ public:
     static bool IsSwitchOnly(const QStringList &arguments);
 
 private:
+    TServiceModule::Platform ServicePlatform() const;
     int RunSwitches(const QStringList &arguments);
     int RunInstance(const QStringList &arguments, const TFormFactory &createForms);
 

@@ -3,7 +3,9 @@
 #include "LockFileRegistry.h"
 #include "SdNotifyStatus.h"
 #include "SystemBusPolicy.h"
+#include "SystemGroup.h"
 #include "SystemdServiceManager.h"
+#include "TCallerCheck.h"
 #include "TTarnwickApp.h"
 #include "TTarnwickForms.h"
 
@@ -58,7 +60,8 @@ int main(int argc, char **argv)
     DBusActivationFile registration;
     LockFileRegistry instances;
     TTarnwickApp tarnwick({&manager, &status, &policy, &registration, &instances, IsNTPlatform(),
-                           QCoreApplication::applicationFilePath(), &MayChangeServices});
+                           QCoreApplication::applicationFilePath(), &MayChangeServices,
+                           [] { SystemGroup(TCallerCheck::DefaultGroup).EnsureExists(); }});
     return tarnwick.Main(QCoreApplication::arguments(),
                          headless ? TTarnwickApp::TFormFactory() : &TTarnwickForms::Create);
 }

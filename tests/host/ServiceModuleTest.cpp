@@ -51,9 +51,15 @@ class ServiceModuleTest : public ::testing::Test
 protected:
     std::unique_ptr<TServiceModule> Make(bool hasServices)
     {
-        auto module = std::make_unique<TServiceModule>(
-            TServiceModule::Platform{&Manager, &Status, &Policy, hasServices,
-                                     QStringLiteral("/opt/q/tarnwick"), [this] { return Root; }});
+        TServiceModule::Platform platform;
+        platform.Manager = &Manager;
+        platform.Status = &Status;
+        platform.Policy = &Policy;
+        platform.HasServices = hasServices;
+        platform.Executable = QStringLiteral("/opt/q/tarnwick");
+        platform.IsRoot = [this] { return Root; };
+        platform.EnsureGroup = [this] { ++GroupsMade; };
+        auto module = std::make_unique<TServiceModule>(platform);
         module->ServiceName = QStringLiteral("Quillon");
         return module;
     }
@@ -61,6 +67,7 @@ protected:
 
     TempFolder Folder;
     bool Root = true;
+    int GroupsMade = 0;
     FakeServiceManager Manager;
     FakeServiceStatus Status;
     SystemBusPolicy Policy{Folder.Path()};
@@ -75,6 +82,7 @@ TEST_F(ServiceModuleTest, InstallCreatesServiceAndPolicyOnce)
     EXPECT_TRUE(module->InstallService());
     EXPECT_EQ(Manager.Created, QStringList{QStringLiteral("Quillon /opt/q/tarnwick")});
     EXPECT_TRUE(PolicyInstalled());
+    EXPECT_EQ(GroupsMade, 2) << "a group removed since an installation comes back";
 }
 
 TEST_F(ServiceModuleTest, UninstallRemovesServiceAndPolicy)

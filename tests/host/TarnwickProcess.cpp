@@ -37,6 +37,8 @@ TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnv
         "     rm \"$dir/fail-enable\"; }; then echo \"systemctl: refused\" >&2; exit 1; fi\n"
         "case \"$1\" in enable) touch \"$dir/enabled\" ;; disable) rm -f \"$dir/enabled\" ;; "
         "esac\n");
+    FRoot.Script(QStringLiteral("groupadd"),
+                 "echo \"$*\" >> \"$(dirname \"$0\")/groupadd-calls\"\n");
     const auto set = [this](const char *name, const QString &value) {
         FEnvironment.insert(QString::fromLatin1(name), value);
     };
@@ -46,6 +48,7 @@ TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnv
     set("QUILLON_SYSTEMD_UNIT_DIR", Path(QStringLiteral("units")));
     set("QUILLON_DBUS_SYSTEM_DIR", Path(QStringLiteral("policy")));
     set("QUILLON_SYSTEMCTL", Path(QStringLiteral("systemctl")));
+    set("QUILLON_GROUPADD", Path(QStringLiteral("groupadd")));
     set("XDG_DATA_HOME", Path(QStringLiteral("data")));
     set("XDG_CONFIG_HOME", Path(QStringLiteral("config")));
     set("XDG_RUNTIME_DIR", Path(QStringLiteral("runtime")));
@@ -86,6 +89,13 @@ QDBusConnection TarnwickMachine::Bus() const
 std::unique_ptr<QProcess> TarnwickMachine::Start(const QStringList &arguments,
                                                  bool captureErrors) const
 {
+    return StartProgram(Executable(), arguments, captureErrors);
+}
+
+std::unique_ptr<QProcess> TarnwickMachine::StartProgram(const QString &program,
+                                                        const QStringList &arguments,
+                                                        bool captureErrors) const
+{
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(FEnvironment);
     process->setProcessChannelMode(captureErrors ? QProcess::ForwardedOutputChannel
@@ -94,7 +104,7 @@ std::unique_ptr<QProcess> TarnwickMachine::Start(const QStringList &arguments,
         const mode_t mask = mode_t(FUmask);
         process->setChildProcessModifier([mask] { ::umask(mask); });
     }
-    process->start(Executable(), arguments);
+    process->start(program, arguments);
     process->waitForStarted(10000);
     return process;
 }

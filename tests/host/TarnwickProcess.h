@@ -29,6 +29,9 @@ public:
     // Starts tarnwick with the machine's environment.
     // captureErrors keeps standard error for the caller to read.
     std::unique_ptr<QProcess> Start(const QStringList &arguments, bool captureErrors = false) const;
+    // Another tarnwick (an installed one) with the machine's environment.
+    std::unique_ptr<QProcess> StartProgram(const QString &program, const QStringList &arguments,
+                                           bool captureErrors = false) const;
     // Runs tarnwick to its end; false when it did not end within the time. errors, when given,
     // receives what it wrote on standard error.
     bool Run(const QStringList &arguments, int *exitCode, int timeoutMs = 20000,

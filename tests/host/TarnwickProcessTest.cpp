@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QXmlStreamReader>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -107,6 +109,9 @@ TEST_F(TarnwickProcessTest, InstallWinsOverUninstallAndWritesUnitAndPolicy)
     EXPECT_TRUE(QFileInfo::exists(Machine.PolicyFile()));
     EXPECT_EQ(Machine.SystemctlCalls(), (QStringList{QStringLiteral("daemon-reload"),
                                                      QStringLiteral("enable quillon.service")}));
+    // The group that the policy admits is made as a system group when the machine lacks it.
+    const QByteArray groupadd = TempFolder::Read(Machine.Path(QStringLiteral("groupadd-calls")));
+    EXPECT_EQ(groupadd, ::getgrnam("quillon") ? QByteArray() : QByteArray("--system quillon\n"));
     // Installed already: nothing more happens.
     EXPECT_EQ(RunToEnd({QStringLiteral("-Install")}), 0);
     EXPECT_EQ(Machine.SystemctlCalls().size(), 2);
@@ -192,7 +197,10 @@ TEST_F(TarnwickProcessTest, SecondInstanceEndsAtOnce)
 {
     const auto first = Machine.Start({});
     ASSERT_TRUE(Machine.WaitForLock(true));
-    // Every start writes the activation file.
+    // Every start writes the activation file, once it holds the lock.
+    const QDeadlineTimer written(20000);
+    while (!QFileInfo::exists(Machine.ActivationFile()) && !written.hasExpired())
+        QThread::msleep(20);
     EXPECT_TRUE(QFileInfo::exists(Machine.ActivationFile()));
     EXPECT_EQ(RunToEnd({}), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -438,6 +446,72 @@ protected:
     QElapsedTimer Clock;
     QList<qint64> Notified;
 };
+
+// What an administrator does: install, point AppProfile.xml at the service, start the program
+// from the installation folder alone, make an account active.
+TEST_F(HeartbeatTest, AnInstalledFolderStartsAndSignsInAnAccount)
+{
+    const QString binaryDir = qEnvironmentVariable("QUILLON_BINARY_DIR");
+    if (binaryDir.isEmpty())
+        GTEST_SKIP() << "needs the build folder (run through ctest)";
+    const QString prefix = Machine.Path(QStringLiteral("prefix"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    install.start(QStringLiteral("cmake"),
+                  {QStringLiteral("--install"), binaryDir, QStringLiteral("--component"),
+                   QStringLiteral("quillon"), QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0);
+    QDirIterator found(prefix, {QStringLiteral("tarnwick")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext()) << "no tarnwick installed";
+    const QString tarnwick = found.next();
+    const QDir folder = QFileInfo(tarnwick).absoluteDir();
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("UserProfile.xml"))));
+
+    StartService();
+    QFile app(folder.filePath(QStringLiteral("AppProfile.xml")));
+    ASSERT_TRUE(app.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(app.readAll());
+    app.close();
+    static const QRegularExpression serviceHost(QStringLiteral("<Hosts>\\s*<Host>[^<]*</Host>"));
+    static const QRegularExpression probe(
+        QStringLiteral("<NetState>\\s*<Host>[^<]*</Host>\\s*<Port>\\d+</Port>"));
+    ASSERT_TRUE(serviceHost.match(text).hasMatch() && probe.match(text).hasMatch())
+        << qPrintable(text);
+    text.replace(serviceHost, QStringLiteral("<Hosts><Host>127.0.0.1:%1</Host>").arg(Port));
+    text.replace(probe,
+                 QStringLiteral("<NetState><Host>127.0.0.1</Host><Port>%1</Port>").arg(Port));
+    ASSERT_TRUE(app.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    app.write(text.toUtf8());
+    app.close();
+
+    Machine.UnsetEnv(QStringLiteral("QUILLON_APP_DIR"));
+    const auto process = Machine.StartProgram(tarnwick, {});
+    QDBusConnection bus = Machine.Bus();
+    const QDeadlineTimer started(20000);
+    while (!bus.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName)) &&
+           !started.hasExpired())
+        QThread::msleep(50);
+    const QDBusReply<QDBusObjectPath> manager =
+        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
+    ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
+    const QString path = manager.value().path();
+    const QDeadlineTimer online(30000);
+    while (!Property(path, "Online").toBool() && !online.hasExpired())
+        QThread::msleep(100);
+    const QDBusMessage changed = ManagerCall(path, "ChangeUser", {Key});
+    ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
+    const QDeadlineTimer signIn(30000);
+    while (UserState(path) != TarnwickBus::usActive && !signIn.hasExpired())
+        QThread::msleep(200);
+    EXPECT_EQ(UserState(path), TarnwickBus::usActive);
+    EXPECT_TRUE(TempFolder::Read(folder.filePath(QStringLiteral("UserProfile.xml")))
+                    .contains("beat.quillon.example"));
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(30000));
+    EXPECT_EQ(process->exitCode(), 0);
+}
 
 TEST_F(HeartbeatTest, HeartBeatOneSendsNotifyOnlineEveryTwoSeconds)
 {
