@@ -290,7 +290,7 @@ void ZonePublisher::raiseSerial(qint64 domainId)
 QList<ZonePublisher::Owned> ZonePublisher::owned(qint64 sequence)
 {
     QSqlQuery &q = prepared(QStringLiteral(
-        "SELECT d.name, r.name, r.type, r.content, r.ttl, r.prio FROM quillon_owned o"
+        "SELECT d.name, r.name, r.type, r.content, r.ttl, r.prio, r.id, d.id FROM quillon_owned o"
         " JOIN records r ON r.id = o.record_id JOIN domains d ON d.id = r.domain_id"
         " WHERE o.sequence = ?"));
     q.bindValue(0, sequence);
@@ -299,7 +299,9 @@ QList<ZonePublisher::Owned> ZonePublisher::owned(qint64 sequence)
     while (q.next())
         result.append({q.value(0).toString(),
                        {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toInt(), q.value(5).toInt()}});
+                        q.value(4).toInt(), q.value(5).toInt()},
+                       q.value(6).toLongLong(),
+                       q.value(7).toLongLong()});
     q.finish();
     return result;
 }
@@ -376,23 +378,52 @@ void ZonePublisher::publish(const Account &account, const AccountRecords::Foreig
 {
     const AccountRecords wanted = AccountRecords::build(
         account, DnsSettings::fromDocument(account.userInfo), FSettings, foreign);
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
-    QList<Owned> current = owned(account.sequence);
-    QList<ZoneRecord> have;
-    bool sameZone = true;
-    for (const Owned &o : current) {
-        have.append(o.record);
-        sameZone = sameZone && o.zone == wanted.zone;
-    }
+    QList<Owned> have = owned(account.sequence);
+    std::sort(have.begin(), have.end(),
+              [](const Owned &a, const Owned &b) { return lessThan(a.record, b.record); });
+    if (!updateInPlace(have, wanted))
+        replace(account, wanted);
+}
+
+// The same names and types in the same zone (a new address, say): only contents change, and
+// no index has to move. Returns false when the set itself differs.
+bool ZonePublisher::updateInPlace(const QList<Owned> &have, const AccountRecords &wanted)
+{
     QList<ZoneRecord> want = wanted.records;
-    std::sort(have.begin(), have.end(), lessThan);
     std::sort(want.begin(), want.end(), lessThan);
-    if (sameZone && have == want) {
-        // A heartbeat with nothing new writes nothing.
-        commit();
-        tx.done();
-        return;
+    // With nothing published, only a full pass knows whether an own zone is left over.
+    if (have.size() != want.size() || have.isEmpty())
+        return false;
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < have.size(); ++i) {
+        const ZoneRecord &h = have[i].record;
+        if (have[i].zone != wanted.zone || h.name != want[i].name || h.type != want[i].type)
+            return false;
+        if (!(h == want[i]))
+            changed.append(i);
     }
+    // A heartbeat with nothing new only reads.
+    if (changed.isEmpty())
+        return true;
+    Transaction tx([this] { begin(); }, [this] { rollback(); });
+    QSqlQuery &update =
+        prepared(QStringLiteral("UPDATE records SET content = ?, ttl = ?, prio = ? WHERE id = ?"));
+    for (qsizetype i : changed) {
+        update.bindValue(0, want[i].content);
+        update.bindValue(1, want[i].ttl);
+        update.bindValue(2, want[i].priority);
+        update.bindValue(3, have[i].id);
+        exec(update);
+    }
+    raiseSerial(have.first().domainId);
+    commit();
+    tx.done();
+    return true;
+}
+
+void ZonePublisher::replace(const Account &account, const AccountRecords &wanted)
+{
+    Transaction tx([this] { begin(); }, [this] { rollback(); });
     QSet<qint64> touched = removeOwned(account.sequence);
     dropOwnZones(account.sequence, wanted.ownZone ? wanted.zone : QString());
     if (!wanted.zone.isEmpty()) {

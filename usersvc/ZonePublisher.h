@@ -36,6 +36,8 @@ private:
     {
         QString zone;
         ZoneRecord record;
+        qint64 id = 0;
+        qint64 domainId = 0;
     };
 
     void connectDatabase();
@@ -44,6 +46,8 @@ private:
     void exec(QSqlQuery &query);
     void execAll(const QStringList &statements);
     QList<Owned> owned(qint64 sequence);
+    bool updateInPlace(const QList<Owned> &have, const AccountRecords &wanted);
+    void replace(const Account &account, const AccountRecords &wanted);
     qint64 ensureZone(const QString &zone, qint64 owner);
     void insertOwned(qint64 sequence, qint64 domainId, const ZoneRecord &record);
     QSet<qint64> removeOwned(qint64 sequence);
