@@ -1,7 +1,14 @@
 #include "TPageHost.h"
 
 #include "TBaseFrame.h"
+#include "TPageChild.h"
+#include "TPageCname.h"
+#include "TPageHierarchyPro.h"
+#include "TPageMX.h"
 #include "TPageOptions.h"
+#include "TPageParent.h"
+#include "TPageRRA.h"
+#include "TPageRRsPro.h"
 #include "TPageUser.h"
 #include "TToolState.h"
 
@@ -13,16 +20,6 @@ public:
     using TBaseFrame::TBaseFrame;
 };
 class TPlaceholderDns : public TPlaceholderPage
-{
-public:
-    using TPlaceholderPage::TPlaceholderPage;
-};
-class TPlaceholderRRs : public TPlaceholderPage
-{
-public:
-    using TPlaceholderPage::TPlaceholderPage;
-};
-class TPlaceholderHierarchy : public TPlaceholderPage
 {
 public:
     using TPlaceholderPage::TPlaceholderPage;
@@ -63,10 +60,35 @@ IPageWrapper *TPageHost::OpenDnsPage()
 
 IPageWrapper *TPageHost::OpenRRsPage()
 {
-    return Open<TPlaceholderRRs>(true);
+    return Open<TPageRRsPro>(true);
 }
 
 IPageWrapper *TPageHost::OpenHierarchyPage()
 {
-    return Open<TPlaceholderHierarchy>(true);
+    return Open<TPageHierarchyPro>(true);
+}
+
+IPageWrapper *TPageHost::OpenRRAPage(int index)
+{
+    return OpenDialog<TPageRRA>([index](TPageRRA &page) { page.SetIndex(index); });
+}
+
+IPageWrapper *TPageHost::OpenCnamePage(int index)
+{
+    return OpenDialog<TPageCname>([index](TPageCname &page) { page.SetIndex(index); });
+}
+
+IPageWrapper *TPageHost::OpenMXPage(int index)
+{
+    return OpenDialog<TPageMX>([index](TPageMX &page) { page.SetIndex(index); });
+}
+
+IPageWrapper *TPageHost::OpenParentPage()
+{
+    return OpenDialog<TPageParent>([](TPageParent &) {});
+}
+
+IPageWrapper *TPageHost::OpenChildPage(int index)
+{
+    return OpenDialog<TPageChild>([index](TPageChild &page) { page.SetIndex(index); });
 }

@@ -43,12 +43,34 @@ public:
     IPageWrapper *OpenDnsPage();
     IPageWrapper *OpenRRsPage();
     IPageWrapper *OpenHierarchyPage();
+    // Record dialogs and hierarchy dialogs: index -1 asks for a new entry.
+    IPageWrapper *OpenRRAPage(int index);
+    IPageWrapper *OpenCnamePage(int index);
+    IPageWrapper *OpenMXPage(int index);
+    IPageWrapper *OpenParentPage();
+    IPageWrapper *OpenChildPage(int index);
 
     // The single instance of a page class, or null when it was never opened.
     template <class TPage> TPage *Instance() const
     {
         const auto found = FPages.find(std::type_index(typeid(TPage)));
         return found == FPages.end() ? nullptr : static_cast<TPage *>(found->second.data());
+    }
+
+    // A dialog page: prepare hands it what this opening asks for (an index, a mode) before the
+    // refresh. Dialogs are not set enabled first.
+    template <class TPage, class TPrepare> TPage *OpenDialog(TPrepare prepare)
+    {
+        TPage *page = Instance<TPage>();
+        if (!page) {
+            page = new TPage(*this, &FWindow);
+            FPages[std::type_index(typeid(TPage))] = page;
+        }
+        page->show();
+        page->raise();
+        prepare(*page);
+        page->Refresh();
+        return page;
     }
 
     // The opening steps that every opener shares.

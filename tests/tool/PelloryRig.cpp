@@ -2,6 +2,7 @@
 
 #include "TTarnwickClient.h"
 #include "TTarnwickConnection.h"
+#include "TXMLDocument.h"
 #include "TarnwickBus.h"
 #include "Waiting.h"
 
@@ -140,4 +141,15 @@ std::unique_ptr<TToolState> PelloryRig::Connect()
     svcInvoker->RegServer();
     return std::make_unique<TToolState>(std::move(svcInvoker), std::move(recorder),
                                         std::move(makeOptions));
+}
+
+void PelloryRig::EditUserInfo(const std::function<void(const TXMLUserInfoType &)> &edit)
+{
+    const QString text = Other().Call(QStringLiteral("LoadUser"), {false}).toString();
+    const std::shared_ptr<TXMLDocument> document = TXMLDocument::LoadFromText(text);
+    const TXMLUserInfoType info(TXMLNode(document, document->DocumentElement()));
+    edit(info);
+    // Tarnwick stores only data marked changed.
+    info.SetModified(true);
+    Other().Call(QStringLiteral("SaveUser"), {info.XML(), false});
 }

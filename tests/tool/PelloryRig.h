@@ -10,6 +10,7 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class TCnfgMain;
@@ -36,6 +37,9 @@ public:
     TTarnwickClient &Other();
     // Makes the account active through the other client, once Tarnwick sees the network.
     void MakeAccountActive();
+    // Changes the active account's data as another client would and stores it in Tarnwick
+    // (locally, not at the service); a window opened afterwards loads it.
+    void EditUserInfo(const std::function<void(const TXMLUserInfoType &)> &edit);
     qint32 UserState();
 
     // The shared state of a window connected through the rig's bus.

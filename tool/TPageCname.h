@@ -1,0 +1,15 @@
+#pragma once
+
+#include "TPageRecordDialog.h"
+
+// An alias: a name that stands for another host name.
+class TPageCname : public TPageRecordDialog
+{
+    Q_OBJECT
+public:
+    TPageCname(TPageHost &host, QWidget *parent);
+
+protected:
+    qint32 ShowRecord(const TXMLUserInfoType &info, int index) override;
+    void WriteRecord(const TXMLUserInfoType &info, int index, qint32 ttl) override;
+};

@@ -1,0 +1,102 @@
+#include "TPageDomainLookup.h"
+
+#include "HandlerGuard.h"
+#include "PelloryText.h"
+#include "TPageHost.h"
+#include "TToolState.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+TPageDomainLookup::TPageDomainLookup(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), Timer1(new QTimer(this))
+{
+    Timer1->setInterval(LookupDelay);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([&] { Timer1Timer(); }); });
+}
+
+void TPageDomainLookup::Bind(const TLookupControls &controls)
+{
+    F = controls;
+    connect(F.Matches, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { RunGuarded([&] { lstDomainsClick(item); }); });
+    connect(F.OK, &QPushButton::clicked, this, [this] { RunGuarded([&] { btnOKClick(); }); });
+    connect(F.Cancel, &QPushButton::clicked, this,
+            [this] { RunGuarded([&] { btnCancelClick(); }); });
+}
+
+void TPageDomainLookup::AttachDomainChange()
+{
+    DetachDomainChange();
+    FDomainChange = connect(F.Domain, &QLineEdit::textChanged, this,
+                            [this] { RunGuarded([&] { edtDomainChange(); }); });
+}
+
+void TPageDomainLookup::DetachDomainChange()
+{
+    disconnect(FDomainChange);
+}
+
+void TPageDomainLookup::ClearLookup()
+{
+    Timer1->stop();
+    F.Matches->clear();
+}
+
+void TPageDomainLookup::edtDomainChange()
+{
+    Timer1->start();
+    F.OK->setEnabled(!F.OKNeedsDomain || !F.Domain->text().isEmpty());
+}
+
+void TPageDomainLookup::Timer1Timer()
+{
+    Timer1->stop();
+    if (!F.ListMatched->isChecked())
+        return;
+    TWaitCursor wait;
+    F.Matches->clear();
+    const QString domain = F.Domain->text();
+    if (domain.isEmpty())
+        return;
+    F.Matches->addItems(State().UserManagerConn().GetDomainList(domain));
+}
+
+void TPageDomainLookup::lstDomainsClick(QListWidgetItem *item)
+{
+    DetachDomainChange();
+    F.Domain->setText(item->text());
+    AttachDomainChange();
+}
+
+void TPageDomainLookup::btnOKClick()
+{
+    TToolState &state = State();
+    if (state.HasUserInfo()) {
+        const QString domain = F.Domain->text();
+        const qint32 sequence = state.UserManagerConn().GetSeqByDomain(domain);
+        if (sequence <= 0) {
+            ShowResMessage(PelloryText::DomainNotExist, QMessageBox::Information);
+            F.Domain->setFocus();
+            return;
+        }
+        WriteEntry(state.UserInfoFragment(), domain, sequence);
+        state.SetUserModified(true);
+    }
+    ReturnToHierarchy();
+}
+
+void TPageDomainLookup::btnCancelClick()
+{
+    ReturnToHierarchy();
+}
+
+void TPageDomainLookup::ReturnToHierarchy()
+{
+    Host().SwitchTo([this] { return Host().OpenHierarchyPage(); });
+}

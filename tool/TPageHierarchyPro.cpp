@@ -1,0 +1,241 @@
+#include "TPageHierarchyPro.h"
+
+#include "Common.h"
+#include "HandlerGuard.h"
+#include "PelloryText.h"
+#include "QuillonError.h"
+#include "TPageHost.h"
+#include "TToolState.h"
+#include "ui_TPageHierarchyPro.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int ParentWidths[] = {213, 500};
+constexpr int ChildWidths[] = {112, 128, 390};
+// A state that cannot be read shows no icon, like any state outside the known ones.
+constexpr qint32 UnknownToken = -1;
+
+template <class TRead> qint32 TokenOf(TRead read)
+{
+    try {
+        return read();
+    } catch (const QuillonError &) {
+        return UnknownToken;
+    }
+}
+
+template <class TRead> QString TextOf(TRead read)
+{
+    try {
+        return read();
+    } catch (const QuillonError &) {
+        return {};
+    }
+}
+
+template <size_t N> void SetUpGrid(TBGDrawGrid &grid, const int (&widths)[N])
+{
+    grid.SetColCount(int(N));
+    for (int col = 0; col < int(N); ++col)
+        grid.SetColWidth(col, widths[col]);
+    grid.SetDefaultRowHeight(16);
+    grid.setShowGrid(false);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.SetRowCount(2);
+}
+} // namespace
+
+TPageHierarchyPro::TPageHierarchyPro(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageHierarchyPro>())
+{
+    ui->setupUi(this);
+    ui->GroupParents->setEnabled(false);
+    ui->GroupChildren->setEnabled(false);
+    SetUpGrid(*ui->GridParents, ParentWidths);
+    SetUpGrid(*ui->GridChildren, ChildWidths);
+    ui->GridParents->SetOnDrawCell([this](int col, int row, QPainter &painter, const QRect &rect,
+                                          bool) { GridParentsDrawCell(col, row, painter, rect); });
+    ui->GridChildren->SetOnDrawCell(
+        [this](int col, int row, QPainter &painter, const QRect &rect, bool) {
+            GridChildrenDrawCell(col, row, painter, rect);
+        });
+
+    const auto bind = [this](QAbstractButton *button, void (TPageHierarchyPro::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
+    };
+    bind(ui->btnParentAdd, &TPageHierarchyPro::btnParentAddClick);
+    bind(ui->btnParentDel, &TPageHierarchyPro::btnParentDelClick);
+    bind(ui->btnChildAdd, &TPageHierarchyPro::btnChildAddClick);
+    bind(ui->btnChildProp, &TPageHierarchyPro::btnChildPropClick);
+    bind(ui->btnChildDel, &TPageHierarchyPro::btnChildDelClick);
+}
+
+TPageHierarchyPro::~TPageHierarchyPro() = default;
+
+void TPageHierarchyPro::SetPageEnabled(bool value)
+{
+    if (value == FPageEnabled)
+        return;
+    FPageEnabled = value;
+    ui->GroupParents->setEnabled(value);
+    ui->GroupChildren->setEnabled(value);
+}
+
+void TPageHierarchyPro::Refresh()
+{
+    FillParents();
+    FillChildren();
+    TBaseFrame::Refresh();
+}
+
+void TPageHierarchyPro::ShowRowCount(TBGDrawGrid &grid, int items)
+{
+    const int selected = grid.Row();
+    grid.SetRowCount(qMax(items + 1, 2));
+    grid.SetRow(qMin(selected, grid.RowCount() - 1));
+    grid.viewport()->update();
+}
+
+// The texts are taken once per refresh: screen readers read them, and the drawing shows them.
+void TPageHierarchyPro::FillParents()
+{
+    TBGDrawGrid &grid = *ui->GridParents;
+    std::vector<TXMLParentType> items;
+    if (State().HasUserInfo())
+        items = State().UserInfoFragment().Parents().Items();
+    ShowRowCount(grid, int(items.size()));
+    FParentTokens.clear();
+    grid.SetCells(0, 0, LoadResText(quint16(PelloryText::ColumnDomainName)));
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        QString domain;
+        if (row <= int(items.size())) {
+            const TXMLParentType &item = items[row - 1];
+            FParentTokens.append(TokenOf([&] { return item.Token(); }));
+            if (!StateIcon(FParentTokens.last()).isNull())
+                domain = TextOf([&] { return item.Domain(); });
+        }
+        grid.SetCells(0, row, domain);
+    }
+}
+
+void TPageHierarchyPro::FillChildren()
+{
+    TBGDrawGrid &grid = *ui->GridChildren;
+    std::vector<TXMLChildType> items;
+    if (State().HasUserInfo())
+        items = State().UserInfoFragment().Children().Items();
+    ShowRowCount(grid, int(items.size()));
+    FChildTokens.clear();
+    grid.SetCells(0, 0, LoadResText(quint16(PelloryText::ColumnNodeName)));
+    grid.SetCells(1, 0, LoadResText(quint16(PelloryText::ColumnForeignDomain)));
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        QString name;
+        QString domain;
+        if (row <= int(items.size())) {
+            const TXMLChildType &item = items[row - 1];
+            FChildTokens.append(TokenOf([&] { return item.Token(); }));
+            if (!StateIcon(FChildTokens.last()).isNull())
+                name = TextOf([&] { return item.Name(); });
+            domain = TextOf([&] { return item.Domain(); });
+        }
+        grid.SetCells(0, row, name);
+        grid.SetCells(1, row, domain);
+    }
+}
+
+QPixmap TPageHierarchyPro::StateIcon(qint32 token) const
+{
+    switch (token) {
+    case 0:
+        return ui->ImageActive->pixmap();
+    case 1:
+        return ui->ImagePending->pixmap();
+    case 2:
+    case 3:
+        return ui->ImageExpired->pixmap();
+    default:
+        return {};
+    }
+}
+
+void TPageHierarchyPro::DrawCell(const TBGDrawGrid &grid, const QList<qint32> &tokens, int col,
+                                 int row, QPainter &painter, const QRect &rect) const
+{
+    if (row > 0 && !State().HasUserInfo())
+        return;
+    int x = rect.left() + 2;
+    if (col == 0 && row >= 1 && row <= tokens.size()) {
+        const QPixmap icon = StateIcon(tokens[row - 1]);
+        if (icon.isNull())
+            return;
+        painter.drawPixmap(x, rect.top(), icon);
+        x += icon.width() + 2;
+    }
+    const QRect textRect(x, rect.top() + 1, rect.right() - x + 1, rect.height() - 1);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     grid.Cells(col, row));
+}
+
+void TPageHierarchyPro::GridParentsDrawCell(int col, int row, QPainter &painter, const QRect &rect)
+{
+    DrawCell(*ui->GridParents, FParentTokens, col, row, painter, rect);
+}
+
+void TPageHierarchyPro::GridChildrenDrawCell(int col, int row, QPainter &painter, const QRect &rect)
+{
+    DrawCell(*ui->GridChildren, FChildTokens, col, row, painter, rect);
+}
+
+int TPageHierarchyPro::SelectedItem(const TBGDrawGrid &grid, int items) const
+{
+    const int row = grid.Row();
+    return State().HasUserInfo() && row >= 1 && row - 1 < items ? row - 1 : -1;
+}
+
+void TPageHierarchyPro::btnParentAddClick()
+{
+    Host().SwitchTo([this] { return Host().OpenParentPage(); });
+}
+
+void TPageHierarchyPro::btnChildAddClick()
+{
+    Host().SwitchTo([this] { return Host().OpenChildPage(-1); });
+}
+
+void TPageHierarchyPro::btnChildPropClick()
+{
+    if (!State().HasUserInfo())
+        return;
+    const int index =
+        SelectedItem(*ui->GridChildren, State().UserInfoFragment().Children().Count());
+    if (index >= 0)
+        Host().SwitchTo([this, index] { return Host().OpenChildPage(index); });
+}
+
+void TPageHierarchyPro::btnParentDelClick()
+{
+    if (!State().HasUserInfo())
+        return;
+    const TXMLParentsType parents = State().UserInfoFragment().Parents();
+    const int index = SelectedItem(*ui->GridParents, parents.Count());
+    if (index < 0)
+        return;
+    parents.Delete(index);
+    State().SetUserModified(true);
+    Refresh();
+}
+
+void TPageHierarchyPro::btnChildDelClick()
+{
+    if (!State().HasUserInfo())
+        return;
+    const TXMLChildrenType children = State().UserInfoFragment().Children();
+    const int index = SelectedItem(*ui->GridChildren, children.Count());
+    if (index < 0)
+        return;
+    children.Delete(index);
+    State().SetUserModified(true);
+    Refresh();
+}

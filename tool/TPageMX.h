@@ -1,0 +1,15 @@
+#pragma once
+
+#include "TPageRecordDialog.h"
+
+// A mail exchanger: the mail server for a name, with its priority.
+class TPageMX : public TPageRecordDialog
+{
+    Q_OBJECT
+public:
+    TPageMX(TPageHost &host, QWidget *parent);
+
+protected:
+    qint32 ShowRecord(const TXMLUserInfoType &info, int index) override;
+    void WriteRecord(const TXMLUserInfoType &info, int index, qint32 ttl) override;
+};
