@@ -17,7 +17,8 @@ void TBGGroupBox::paintEvent(QPaintEvent *)
             ->subControlRect(QStyle::CC_GroupBox, &option, control, this)
             .translated(8, 0);
     };
-    const QRect label = part(QStyle::SC_GroupBoxLabel);
+    // A box without a title keeps its top line whole.
+    const QRect label = title().isEmpty() ? QRect() : part(QStyle::SC_GroupBoxLabel);
     QRect heading = label;
     if (isCheckable())
         heading |= part(QStyle::SC_GroupBoxCheckBox);

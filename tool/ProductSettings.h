@@ -14,4 +14,9 @@ inline constexpr std::array<const char *, 10> FreeDomains = {
 
 inline constexpr char MakerHomePage[] = "https://www.brevant.example/quillon/";
 
+// The operator's own web server: a redirect can point there, and the "Default" redirect template
+// is its home page.
+inline constexpr char OperatorWebServer[] = "www.brevant.example";
+inline constexpr char OperatorHomePage[] = "http://www.brevant.example/";
+
 } // namespace ProductSettings

@@ -3,28 +3,18 @@
 #include "TBaseFrame.h"
 #include "TPageChild.h"
 #include "TPageCname.h"
+#include "TPageDnsPro.h"
 #include "TPageHierarchyPro.h"
 #include "TPageMX.h"
+#include "TPageOfflineSettings.h"
+#include "TPageOnlineSettings.h"
 #include "TPageOptions.h"
 #include "TPageParent.h"
 #include "TPageRRA.h"
 #include "TPageRRsPro.h"
+#include "TPageURL.h"
 #include "TPageUser.h"
 #include "TToolState.h"
-
-namespace {
-// A page not built yet: the area stays empty.
-class TPlaceholderPage : public TBaseFrame
-{
-public:
-    using TBaseFrame::TBaseFrame;
-};
-class TPlaceholderDns : public TPlaceholderPage
-{
-public:
-    using TPlaceholderPage::TPlaceholderPage;
-};
-} // namespace
 
 TPageHost::TPageHost(TToolState &state, QWidget &window) : FState(state), FWindow(window) {}
 
@@ -55,7 +45,31 @@ IPageWrapper *TPageHost::OpenOptionsPage()
 
 IPageWrapper *TPageHost::OpenDnsPage()
 {
-    return Open<TPlaceholderDns>(true);
+    return Open<TPageDnsPro>(true);
+}
+
+template <class TPage> IPageWrapper *TPageHost::OpenEmbedded(QWidget *owner, const QRect &frame)
+{
+    const bool creating = !Instance<TPage>();
+    TPage *page = Open<TPage>(false, owner);
+    if (creating)
+        page->setGeometry(frame);
+    return page;
+}
+
+IPageWrapper *TPageHost::OpenOnlineSettingsPage(QWidget *owner, const QRect &frame)
+{
+    return OpenEmbedded<TPageOnlineSettings>(owner, frame);
+}
+
+IPageWrapper *TPageHost::OpenOfflineSettingsPage(QWidget *owner, const QRect &frame)
+{
+    return OpenEmbedded<TPageOfflineSettings>(owner, frame);
+}
+
+IPageWrapper *TPageHost::OpenURLPage(bool online)
+{
+    return OpenDialog<TPageURL>([online](TPageURL &page) { page.SetOnline(online); });
 }
 
 IPageWrapper *TPageHost::OpenRRsPage()

@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -39,8 +40,12 @@ public:
     // The account pages lead back to the User page until they exist.
     IPageWrapper *OpenUserPolicyPage() { return OpenUserPage(); }
     IPageWrapper *OpenUserModifyPage() { return OpenUserPage(); }
-    // Stand-ins for the pages not built yet: they show nothing and keep the window working.
     IPageWrapper *OpenDnsPage();
+    // The Domain page's embedded pages, given the owner's frame rectangle when created.
+    IPageWrapper *OpenOnlineSettingsPage(QWidget *owner, const QRect &frame);
+    IPageWrapper *OpenOfflineSettingsPage(QWidget *owner, const QRect &frame);
+    // The redirect wizard, for the online (true) or the offline redirect.
+    IPageWrapper *OpenURLPage(bool online);
     IPageWrapper *OpenRRsPage();
     IPageWrapper *OpenHierarchyPage();
     // Record dialogs and hierarchy dialogs: index -1 asks for a new entry.
@@ -73,12 +78,13 @@ public:
         return page;
     }
 
-    // The opening steps that every opener shares.
-    template <class TPage> TPage *Open(bool enableFirst)
+    // The opening steps that every opener shares. An embedded page names its owner page as
+    // parent; the others live in the window.
+    template <class TPage> TPage *Open(bool enableFirst, QWidget *parent = nullptr)
     {
         TPage *page = Instance<TPage>();
         if (!page) {
-            page = new TPage(*this, &FWindow);
+            page = new TPage(*this, parent ? parent : &FWindow);
             FPages[std::type_index(typeid(TPage))] = page;
         }
         page->show();
@@ -90,6 +96,8 @@ public:
     }
 
 private:
+    template <class TPage> IPageWrapper *OpenEmbedded(QWidget *owner, const QRect &frame);
+
     TToolState &FState;
     QWidget &FWindow;
     QPixmap FSharedBackground;

@@ -1,0 +1,168 @@
+#include "TPageDnsPro.h"
+
+#include "Common.h"
+#include "HandlerGuard.h"
+#include "TPageHost.h"
+#include "TToolState.h"
+#include "ToolHelpers.h"
+#include "ui_TPageDnsPro.h"
+
+#include <QDir>
+
+namespace {
+const QString ClickSound = QStringLiteral("Click.wav");
+} // namespace
+
+TPageDnsPro::TPageDnsPro(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageDnsPro>())
+{
+    ui->setupUi(this);
+    ui->tabDnsSettings->setShape(QTabBar::RoundedSouth);
+    ui->tabDnsSettings->setDrawBase(false);
+    ui->tabDnsSettings->addTab(QStringLiteral(" Online settings "));
+    ui->tabDnsSettings->addTab(QStringLiteral(" Offline settings "));
+    ui->tabDnsSettings->setCurrentIndex(spOnline);
+    // Only the tabs cover the bevel's lower edge; the rest of the line stays visible.
+    ui->tabDnsSettings->resize(ui->tabDnsSettings->sizeHint().width(),
+                               ui->tabDnsSettings->height());
+    FillLists();
+    ConnectHandlers();
+    SwitchToSubPage(spOnline);
+}
+
+TPageDnsPro::~TPageDnsPro() = default;
+
+const QStringList &TPageDnsPro::TTLChoices()
+{
+    static const QStringList choices = {
+        QStringLiteral("1"),  QStringLiteral("5"),   QStringLiteral("10"),   QStringLiteral("30"),
+        QStringLiteral("60"), QStringLiteral("120"), QStringLiteral("1440"),
+    };
+    return choices;
+}
+
+void TPageDnsPro::ConnectHandlers()
+{
+    const auto freeName = [this] { RunGuarded([&] { FreeNameChanged(); }); };
+    const auto interName = [this] { RunGuarded([&] { InterNameChanged(); }); };
+    connect(ui->rbFreeName, &QRadioButton::toggled, this, freeName);
+    connect(ui->edtYourName, &QLineEdit::textChanged, this, freeName);
+    connect(ui->comboxDomain, &QComboBox::currentIndexChanged, this, freeName);
+    connect(ui->rbInterDomain, &QRadioButton::toggled, this, interName);
+    connect(ui->edtInterDomain, &QLineEdit::textChanged, this, interName);
+    // Only a choice of the user's stores: selecting the stored value must not round it.
+    connect(ui->cmbTTL, &QComboBox::activated, this,
+            [this] { RunGuarded([&] { comboxTtlChange(); }); });
+    connect(ui->tabDnsSettings, &QTabBar::currentChanged, this,
+            [this](int index) { RunGuarded([&] { tabDnsSettingsChange(index); }); });
+}
+
+void TPageDnsPro::SetPageEnabled(bool value)
+{
+    if (value == FPageEnabled)
+        return;
+    FPageEnabled = value;
+    ui->GroupDomain->setEnabled(value);
+    if (FCurrentSubPage)
+        FCurrentSubPage->SetPageEnabled(value);
+    ui->tabDnsSettings->setEnabled(value);
+}
+
+void TPageDnsPro::FillLists()
+{
+    // Emptying the lists is no choice of the user's.
+    FFillingLists = true;
+    ui->cmbTTL->clear();
+    ui->cmbTTL->addItems(TTLChoices());
+    ui->cmbTTL->setCurrentIndex(-1);
+    ui->comboxDomain->clear();
+    ui->comboxDomain->addItems(FreeDomains());
+    ui->comboxDomain->setCurrentIndex(-1);
+    FFillingLists = false;
+}
+
+void TPageDnsPro::Refresh()
+{
+    FillLists();
+    TToolState &state = State();
+    if (state.HasUserInfo()) {
+        const TUserModifiedSuspension suspension(state);
+        const TXMLUserInfoType &user = state.UserInfoFragment();
+        ShowDomain(user.Domain());
+        ShowTTL(user.TTL());
+    }
+    if (FCurrentSubPage)
+        FCurrentSubPage->Refresh();
+    TBaseFrame::Refresh();
+    if (FPageEnabled && isVisible())
+        (ui->rbFreeName->isChecked() ? ui->rbFreeName : ui->rbInterDomain)->setFocus();
+}
+
+void TPageDnsPro::ShowDomain(const QString &domain)
+{
+    TDNPart parts;
+    if (SplitDomainName(domain, parts)) {
+        ui->comboxDomain->setCurrentIndex(ui->comboxDomain->findText(
+            parts.DomainPart, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        ui->edtYourName->setText(parts.NodePart);
+        ui->rbFreeName->setChecked(true);
+    } else {
+        ui->edtInterDomain->setText(domain);
+        ui->rbInterDomain->setChecked(true);
+    }
+}
+
+void TPageDnsPro::ShowTTL(qint32 seconds)
+{
+    ui->cmbTTL->setCurrentIndex(ui->cmbTTL->findText(QString::number(seconds / 60),
+                                                     Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TPageDnsPro::FreeNameChanged()
+{
+    TToolState &state = State();
+    if (FFillingLists || !ui->rbFreeName->isChecked() || !state.HasUserInfo())
+        return;
+    state.UserInfoFragment().SetDomain(ui->edtYourName->text() + u'.' +
+                                       ui->comboxDomain->currentText());
+    state.SetUserModified(true);
+}
+
+void TPageDnsPro::InterNameChanged()
+{
+    TToolState &state = State();
+    if (!ui->rbInterDomain->isChecked() || !state.HasUserInfo())
+        return;
+    state.UserInfoFragment().SetDomain(ui->edtInterDomain->text());
+    state.SetUserModified(true);
+}
+
+void TPageDnsPro::comboxTtlChange()
+{
+    TToolState &state = State();
+    if (!state.HasUserInfo())
+        return;
+    bool isNumber = false;
+    const qint32 minutes = ui->cmbTTL->currentText().toInt(&isNumber);
+    state.UserInfoFragment().SetTTL((isNumber ? minutes : 1) * 60);
+    state.SetUserModified(true);
+}
+
+void TPageDnsPro::tabDnsSettingsChange(int index)
+{
+    PlaySoundFile(QDir(GetAppPath()).filePath(ClickSound));
+    SwitchToSubPage(index);
+}
+
+void TPageDnsPro::SwitchToSubPage(int index)
+{
+    if (FCurrentSubPage)
+        FCurrentSubPage->ClosePage();
+    FCurrentSubPage = nullptr;
+    const QRect frame = ui->beFrame->geometry();
+    if (index == spOnline)
+        FCurrentSubPage = Host().OpenOnlineSettingsPage(this, frame);
+    else if (index == spOffline)
+        FCurrentSubPage = Host().OpenOfflineSettingsPage(this, frame);
+    ui->tabDnsSettings->raise();
+}
