@@ -28,10 +28,11 @@ bool HasDisplay()
 
 QMessageBox::StandardButton TMessageBox::Show(QWidget *owner, QMessageBox::Icon icon,
                                               const QString &title, const QString &text,
-                                              QMessageBox::StandardButtons buttons)
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
 {
     TAnswers &answers = Answers();
-    answers.Shown.append({icon, title, text});
+    answers.Shown.append({icon, title, text, defaultButton});
     if (!answers.Next.empty()) {
         const auto answer = answers.Next.front();
         answers.Next.pop_front();
@@ -42,6 +43,8 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget *owner, QMessageBox::Icon 
         return QMessageBox::Ok;
     }
     QMessageBox box(icon, title, text, buttons, owner);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
 

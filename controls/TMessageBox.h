@@ -16,11 +16,13 @@ public:
         QMessageBox::Icon Icon;
         QString Title;
         QString Text;
+        QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
     };
 
-    static QMessageBox::StandardButton Show(QWidget *owner, QMessageBox::Icon icon,
-                                            const QString &title, const QString &text,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    static QMessageBox::StandardButton
+    Show(QWidget *owner, QMessageBox::Icon icon, const QString &title, const QString &text,
+         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // The application's error box: the message with a final "." and the program's title.
     static void ShowError(const QString &message);
     // "Tarnwick": the executable's name without extension, the first letter capital.

@@ -1,0 +1,50 @@
+#include "TPageUserCreated.h"
+
+#include "HandlerGuard.h"
+#include "ProductSettings.h"
+#include "TPageHost.h"
+#include "ToolHelpers.h"
+#include "ui_TPageUserCreated.h"
+
+#include <QKeyEvent>
+
+TPageUserCreated::TPageUserCreated(TPageHost &host, QWidget *parent)
+    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUserCreated>())
+{
+    ui->setupUi(this);
+    const QString homePage = QString::fromLatin1(ProductSettings::MakerHomePage);
+    ui->labHomePage->setText(homePage);
+    ui->labHomePage->setAccessibleName(homePage);
+    connect(ui->labPrimary, &TBGLabel::clicked, this,
+            [this] { RunGuarded([&] { labPrimaryClick(); }); });
+    connect(ui->labHomePage, &TBGLabel::clicked, this,
+            [this] { RunGuarded([&] { labHomePageClick(); }); });
+    connect(ui->btnBack, &QPushButton::clicked, this,
+            [this] { RunGuarded([&] { btnBackClick(); }); });
+}
+
+TPageUserCreated::~TPageUserCreated() = default;
+
+void TPageUserCreated::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        ui->btnBack->click();
+    else
+        TBaseFrame::keyPressEvent(event);
+}
+
+void TPageUserCreated::labPrimaryClick()
+{
+    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+}
+
+void TPageUserCreated::labHomePageClick()
+{
+    TWaitCursor waiting;
+    ShellOpen(ui->labHomePage->text());
+}
+
+void TPageUserCreated::btnBackClick()
+{
+    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+}

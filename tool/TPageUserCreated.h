@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TBaseFrame.h"
+
+#include <memory>
+
+namespace Ui {
+class TPageUserCreated;
+}
+
+// The end of registering: the account exists and its key is on its way by mail.
+class TPageUserCreated : public TBaseFrame
+{
+    Q_OBJECT
+public:
+    TPageUserCreated(TPageHost &host, QWidget *parent);
+    ~TPageUserCreated() override;
+
+    // Nothing to fill, and the page is never disabled.
+    void Refresh() override {}
+
+    Ui::TPageUserCreated &Form() const { return *ui; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void labPrimaryClick();
+    void labHomePageClick();
+    void btnBackClick();
+
+    std::unique_ptr<Ui::TPageUserCreated> ui;
+};
