@@ -6,6 +6,7 @@
 #include "TPageDnsPro.h"
 #include "TPageHierarchyPro.h"
 #include "TPageMX.h"
+#include "TPageNewUser.h"
 #include "TPageOfflineSettings.h"
 #include "TPageOnlineSettings.h"
 #include "TPageOptions.h"
@@ -14,6 +15,9 @@
 #include "TPageRRsPro.h"
 #include "TPageURL.h"
 #include "TPageUser.h"
+#include "TPageUserCreated.h"
+#include "TPageUserModify.h"
+#include "TPageUserPolicy.h"
 #include "TToolState.h"
 
 TPageHost::TPageHost(TToolState &state, QWidget &window) : FState(state), FWindow(window) {}
@@ -33,6 +37,26 @@ void TPageHost::SwitchTo(const std::function<IPageWrapper *()> &opener)
 IPageWrapper *TPageHost::OpenUserPage()
 {
     return Open<TPageUser>(true);
+}
+
+IPageWrapper *TPageHost::OpenUserPolicyPage()
+{
+    return Open<TPageUserPolicy>(false);
+}
+
+IPageWrapper *TPageHost::OpenNewUserPage()
+{
+    return Open<TPageNewUser>(false);
+}
+
+IPageWrapper *TPageHost::OpenUserCreatedPage()
+{
+    return Open<TPageUserCreated>(false);
+}
+
+IPageWrapper *TPageHost::OpenUserModifyPage()
+{
+    return Open<TPageUserModify>(false);
 }
 
 IPageWrapper *TPageHost::OpenOptionsPage()

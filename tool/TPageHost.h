@@ -37,9 +37,11 @@ public:
 
     IPageWrapper *OpenUserPage();
     IPageWrapper *OpenOptionsPage();
-    // The account pages lead back to the User page until they exist.
-    IPageWrapper *OpenUserPolicyPage() { return OpenUserPage(); }
-    IPageWrapper *OpenUserModifyPage() { return OpenUserPage(); }
+    // The account pages: registering a new user, and modifying the current one.
+    IPageWrapper *OpenUserPolicyPage();
+    IPageWrapper *OpenNewUserPage();
+    IPageWrapper *OpenUserCreatedPage();
+    IPageWrapper *OpenUserModifyPage();
     IPageWrapper *OpenDnsPage();
     // The Domain page's embedded pages, given the owner's frame rectangle when created.
     IPageWrapper *OpenOnlineSettingsPage(QWidget *owner, const QRect &frame);

@@ -15,6 +15,8 @@ TPageUserPolicy::TPageUserPolicy(TPageHost &host, QWidget *parent)
     ui->setupUi(this);
     ui->MemoPolicy->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                             Qt::TextSelectableByKeyboard);
+    // Keyboard paging without a blinking caret in a text nobody edits.
+    ui->MemoPolicy->setCursorWidth(0);
     connect(ui->btnAgree, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnAgreeClick(); }); });
     connect(ui->btnDisagree, &QPushButton::clicked, this,
