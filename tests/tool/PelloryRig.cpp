@@ -90,6 +90,8 @@ void PelloryRig::WriteAppFolder()
 
 void PelloryRig::KillTarnwick()
 {
+    // Otherwise the bus would start a new Tarnwick for the window's next call.
+    QFile::remove(FMachine->ActivationFile());
     FTarnwick->kill();
     FTarnwick->waitForFinished();
 }
