@@ -257,8 +257,9 @@ TEST_F(AccountPageTest, CreationChecksRunInOrderAndStopAtTheFirstFailure)
         EXPECT_EQ(Window->focusWidget(), row.Focus) << qPrintable(FocusName());
         EXPECT_TRUE(IsCurrent<TPageNewUser>());
         // The typed answer is in no text the user is shown.
-        if (*row.Answer)
+        if (*row.Answer) {
             EXPECT_FALSE(shown[0].Text.contains(QLatin1String(row.Answer)));
+        }
     }
     EXPECT_TRUE(Rig.Recorder()->Calls.isEmpty()) << qPrintable(Rig.Recorder()->Calls.join(u' '));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stayed";
