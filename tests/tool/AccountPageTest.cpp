@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
+#include "PelloryWindowFixture.h"
 #include "ProductSettings.h"
 #include "TCnfgMain.h"
 #include "TMessageBox.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr int FewTicksMs = 3000;
-
 // Stands in for the browser: the addresses the tool asked to open.
 class TUrlCatcher : public QObject
 {
@@ -43,14 +42,12 @@ public Q_SLOTS:
     void Open(const QUrl &url) { Opened.append(url); }
 };
 
-class AccountPageTest : public ::testing::Test
+class AccountPageTest : public PelloryWindowFixture
 {
 protected:
     void SetUp() override
     {
-        FPreviousTable = InstallPelloryText();
-        TMessageBox::TakeShown();
-        Rig.Start();
+        PelloryWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         // The installation folder holds the policy beside the program.
@@ -58,34 +55,18 @@ protected:
             qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets/UserPolicy.txt");
         ASSERT_TRUE(QFile::copy(source, PolicyPath())) << qPrintable(source);
     }
-    void TearDown() override
-    {
-        Window.reset();
-        State.reset();
-        Rig.Stop();
-        InstallStringTable(FPreviousTable);
-        TMessageBox::TakeShown();
-    }
 
     static QString PolicyPath()
     {
         return GetAppPath() + QLatin1String(TPageUserPolicy::PolicyFileName);
     }
 
-    void OpenWindow()
+    // The account pages need the network: the window once Tarnwick sees it.
+    void OpenWindow() override
     {
-        State = Rig.Connect();
-        Window = std::make_unique<TCnfgMain>(*State);
-        Window->SetBeep([] {});
-        Window->show();
+        PelloryWindowFixture::OpenWindow();
         ASSERT_TRUE(WaitFor([&] { return State->UserManagerConn().Online(); }, 30000))
             << "Tarnwick never saw the network";
-    }
-    void ActiveAccountInWindow()
-    {
-        Rig.MakeAccountActive();
-        OpenWindow();
-        ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
     }
     void SignedInAccountInWindow()
     {
@@ -107,8 +88,6 @@ protected:
     Ui::TPageNewUser &NewUserForm() { return Page<TPageNewUser>()->Form(); }
     Ui::TPageUserModify &ModifyForm() { return Page<TPageUserModify>()->Form(); }
 
-    void Click(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton); }
-    static QString Text(PelloryText::Id id) { return LoadResText(quint16(id)); }
     QString FocusName()
     {
         return Window->focusWidget() ? Window->focusWidget()->objectName() : QStringLiteral("none");
@@ -152,11 +131,6 @@ protected:
         }
         return {};
     }
-
-    PelloryRig Rig;
-    std::unique_ptr<TToolState> State;
-    std::unique_ptr<TCnfgMain> Window;
-    StringTable FPreviousTable;
 };
 
 TEST_F(AccountPageTest, PolicyPageShowsThePolicyAndLeadsOnWithoutAUser)

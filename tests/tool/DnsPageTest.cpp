@@ -2,6 +2,7 @@
 #include "ISoundPlayer.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
+#include "PelloryWindowFixture.h"
 #include "TCnfgMain.h"
 #include "TIPMaskEdit.h"
 #include "TMessageBox.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-// Long enough for a few 100 ms ticks on a busy machine.
-constexpr int FewTicksMs = 3000;
-
 class RecordingPlayer : public ISoundPlayer
 {
 public:
@@ -38,48 +36,22 @@ private:
     QStringList *FPlayed;
 };
 
-class DnsPageTest : public ::testing::Test
+class DnsPageTest : public PelloryWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        FPreviousTable = InstallPelloryText();
-        TMessageBox::TakeShown();
-        Rig.Start();
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        State.reset();
-        Rig.Stop();
-        InstallStringTable(FPreviousTable);
-    }
-
-    void OpenWindow()
-    {
-        State = Rig.Connect();
-        Window = std::make_unique<TCnfgMain>(*State);
-        Window->SetBeep([] {});
-        Window->show();
-    }
     // The Domain page of a window whose user is loaded.
     void OpenDnsPage(bool withUser = true)
     {
-        if (withUser) {
-            Rig.MakeAccountActive();
+        if (withUser)
+            ActiveAccountInWindow();
+        else
             OpenWindow();
-            ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
-        } else {
-            OpenWindow();
-        }
+        if (HasFatalFailure())
+            return;
         QTest::mouseClick(Button("btnDns"), Qt::LeftButton);
         Page = Window->Pages().Instance<TPageDnsPro>();
         ASSERT_NE(Page, nullptr);
         ASSERT_EQ(Window->Pages().CurrentPage(), static_cast<IPageWrapper *>(Page));
-    }
-    TPicBtn *Button(const char *name)
-    {
-        return Window->findChild<TPicBtn *>(QString::fromLatin1(name));
     }
     const TXMLUserInfoType &User() const { return State->UserInfoFragment(); }
     Ui::TPageDnsPro &Form() { return Page->Form(); }
@@ -124,11 +96,7 @@ protected:
         return items;
     }
 
-    PelloryRig Rig;
-    std::unique_ptr<TToolState> State;
-    std::unique_ptr<TCnfgMain> Window;
     TPageDnsPro *Page = nullptr;
-    StringTable FPreviousTable;
 };
 
 TEST_F(DnsPageTest, DomainIsShownAsAFreeNameOnlyUnderAFreeDomainWithADot)

@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
+#include "PelloryWindowFixture.h"
 #include "TBGDrawGrid.h"
 #include "TBGIPEdit.h"
 #include "TCnfgMain.h"
@@ -66,23 +67,9 @@ QImage Picture(const char *path)
     return image;
 }
 
-class HierarchyPageTest : public ::testing::Test
+class HierarchyPageTest : public PelloryWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        FPreviousTable = InstallPelloryText();
-        TMessageBox::TakeShown();
-        Rig.Start();
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        State.reset();
-        Rig.Stop();
-        InstallStringTable(FPreviousTable);
-    }
-
     static void AddParent(const TXMLUserInfoType &info, const char *domain, qint32 token)
     {
         const TXMLParentType parent = info.Parents().Add();
@@ -124,18 +111,12 @@ protected:
     Ui::TPageHierarchyPro &Form() const { return Page()->Form(); }
     TPageParent &ParentDialog() const { return *Window->Pages().Instance<TPageParent>(); }
     TPageChild &ChildDialog() const { return *Window->Pages().Instance<TPageChild>(); }
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     int DomainListCalls()
     {
         return int(Rig.Service.Operations().count(QStringLiteral("GetDomainList")));
     }
     // Lets a lookup countdown run out, however busy the machine is.
     static void PassCountdown() { QTest::qWait(TPageDomainLookup::LookupDelay * 3); }
-
-    PelloryRig Rig;
-    std::unique_ptr<TToolState> State;
-    std::unique_ptr<TCnfgMain> Window;
-    StringTable FPreviousTable;
 };
 
 TEST_F(HierarchyPageTest, EntriesShowTheIconOfTheirState)

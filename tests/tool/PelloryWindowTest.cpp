@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
+#include "PelloryWindowFixture.h"
 #include "TCnfgMain.h"
 #include "TMessageBox.h"
 #include "TPageOptions.h"
@@ -20,56 +21,11 @@
 
 namespace {
 
-// Long enough for a few 100 ms ticks on a busy machine.
-constexpr int FewTicksMs = 3000;
-
-class PelloryWindowTest : public ::testing::Test
+class PelloryWindowTest : public PelloryWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        FPreviousTable = InstallPelloryText();
-        TMessageBox::TakeShown();
-        Rig.Start();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        State.reset();
-        Rig.Stop();
-        InstallStringTable(FPreviousTable);
-    }
-
-    void OpenWindow()
-    {
-        State = Rig.Connect();
-        Window = std::make_unique<TCnfgMain>(*State);
-        Window->SetBeep([this] { ++Beeps; });
-        Window->show();
-    }
-    void ActiveAccountInWindow()
-    {
-        Rig.MakeAccountActive();
-        OpenWindow();
-        ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
-    }
-
     TPageUser &UserPage() { return *Window->Pages().Instance<TPageUser>(); }
     Ui::TPageUser &UserForm() { return UserPage().Form(); }
-    TPicBtn *Button(const char *name)
-    {
-        return Window->findChild<TPicBtn *>(QString::fromLatin1(name));
-    }
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    static QString Text(PelloryText::Id id) { return LoadResText(quint16(id)); }
-
-    PelloryRig Rig;
-    std::unique_ptr<TToolState> State;
-    std::unique_ptr<TCnfgMain> Window;
-    int Beeps = 0;
-    StringTable FPreviousTable;
 };
 
 TEST_F(PelloryWindowTest, WithoutAUserTheUserPageShowsNothingToEditAndTheHintsBlink)

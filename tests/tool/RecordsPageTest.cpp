@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
+#include "PelloryWindowFixture.h"
 #include "TBGDrawGrid.h"
 #include "TBGIPEdit.h"
 #include "TCnfgMain.h"
@@ -24,8 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int FewTicksMs = 3000;
 
 // The element names of a record, in the order they stand in it.
 QString ElementOrder(const TXMLNode &item)
@@ -57,23 +56,9 @@ QImage Picture(const char *path, QSize size)
     return image;
 }
 
-class RecordsPageTest : public ::testing::Test
+class RecordsPageTest : public PelloryWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        FPreviousTable = InstallPelloryText();
-        TMessageBox::TakeShown();
-        Rig.Start();
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        State.reset();
-        Rig.Stop();
-        InstallStringTable(FPreviousTable);
-    }
-
     // Two hosts, one alias and one mail exchanger, as the service would hand them out.
     static void FourRecords(const TXMLUserInfoType &info)
     {
@@ -119,13 +104,6 @@ protected:
     {
         return {Grid().Cells(0, row), Grid().Cells(1, row), Grid().Cells(2, row)};
     }
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    static QString Text(PelloryText::Id id) { return LoadResText(quint16(id)); }
-
-    PelloryRig Rig;
-    std::unique_ptr<TToolState> State;
-    std::unique_ptr<TCnfgMain> Window;
-    StringTable FPreviousTable;
 };
 
 TEST_F(RecordsPageTest, GridListsHostsThenAliasesThenMailExchangers)
@@ -359,8 +337,9 @@ TEST_P(RecordDialogTest, ExistingRecordOpensFilledWithOkDisabledUntilAChange)
     EXPECT_FALSE(DialogForm().btnOK->isEnabled());
     EXPECT_EQ(DialogForm().edtName->text(), c.Shown[0]);
     EXPECT_EQ(SecondText(), c.Shown[1]);
-    if (!DialogForm().edtPreference->isHidden())
+    if (!DialogForm().edtPreference->isHidden()) {
         EXPECT_EQ(DialogForm().edtPreference->text(), c.Shown[2]);
+    }
     EXPECT_EQ(DialogForm().cmbTTL->currentText(), QLatin1String(c.ExistingTTL));
 
     // Cancel after changes writes nothing.
@@ -382,8 +361,9 @@ TEST_P(RecordDialogTest, ExistingRecordOpensFilledWithOkDisabledUntilAChange)
     EXPECT_EQ(Grid().RowCount(), 5);
     EXPECT_EQ(Grid().Cells(2, c.ExistingRow).endsWith(changed), true)
         << qPrintable(Grid().Cells(2, c.ExistingRow));
-    if (QLatin1String(c.ExistingTTL).isEmpty())
+    if (QLatin1String(c.ExistingTTL).isEmpty()) {
         EXPECT_TRUE(Item(c.ExistingIndex).XML().contains(QStringLiteral("<TTL>60</TTL>")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, RecordDialogTest,

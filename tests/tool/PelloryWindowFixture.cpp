@@ -1,0 +1,54 @@
+#include "PelloryWindowFixture.h"
+
+#include "Common.h"
+#include "TMessageBox.h"
+#include "TPicBtn.h"
+#include "Waiting.h"
+
+#include <QTest>
+
+void PelloryWindowFixture::SetUp()
+{
+    FPreviousTable = InstallPelloryText();
+    TMessageBox::TakeShown();
+    Rig.Start();
+}
+
+void PelloryWindowFixture::TearDown()
+{
+    Window.reset();
+    State.reset();
+    Rig.Stop();
+    InstallStringTable(FPreviousTable);
+    TMessageBox::TakeShown();
+}
+
+void PelloryWindowFixture::OpenWindow()
+{
+    State = Rig.Connect();
+    Window = std::make_unique<TCnfgMain>(*State);
+    Window->SetBeep([this] { ++Beeps; });
+    Window->show();
+}
+
+void PelloryWindowFixture::ActiveAccountInWindow()
+{
+    Rig.MakeAccountActive();
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
+}
+
+TPicBtn *PelloryWindowFixture::Button(const char *name) const
+{
+    return Window->findChild<TPicBtn *>(QString::fromLatin1(name));
+}
+
+void PelloryWindowFixture::Click(QWidget *control)
+{
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+QString PelloryWindowFixture::Text(PelloryText::Id id)
+{
+    return LoadResText(quint16(id));
+}
