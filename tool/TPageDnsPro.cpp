@@ -1,5 +1,7 @@
 #include "TPageDnsPro.h"
 
+#include "TTLChoices.h"
+
 #include "Common.h"
 #include "HandlerGuard.h"
 #include "TPageHost.h"
@@ -34,10 +36,12 @@ TPageDnsPro::~TPageDnsPro() = default;
 
 const QStringList &TPageDnsPro::TTLChoices()
 {
-    static const QStringList choices = {
-        QStringLiteral("1"),  QStringLiteral("5"),   QStringLiteral("10"),   QStringLiteral("30"),
-        QStringLiteral("60"), QStringLiteral("120"), QStringLiteral("1440"),
-    };
+    static const QStringList choices = [] {
+        QStringList texts;
+        for (const int minutes : ::TTLChoices)
+            texts.append(QString::number(minutes));
+        return texts;
+    }();
     return choices;
 }
 
