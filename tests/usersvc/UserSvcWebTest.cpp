@@ -80,8 +80,10 @@ TEST(UserSvcWebTest, EachChoiceGivesItsRedirectOrPage)
             EXPECT_EQ(r.header("Location"), QByteArray(c.location)) << label;
         else
             EXPECT_TRUE(r.body.contains(c.location)) << label;
-        for (const char *secret : {"me@mail.test", "First pet", "Rex", key.toLatin1().constData()})
+        const QByteArray keyText = key.toLatin1();
+        for (const char *secret : {"me@mail.test", "First pet", "Rex", keyText.constData()}) {
             EXPECT_FALSE(r.body.contains(secret) || r.head.contains(secret)) << label;
+        }
         if (c.online)
             svc->LogOut(id, RanNum);
     }
