@@ -4,6 +4,7 @@
 #include "TestResolvers.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -73,7 +74,9 @@ TEST_F(InetAttemptTest, ErrorOfAConnectCallThatFailedAtOnceDoesNotEndTheRetry)
 {
     // A connect that fails at once: the broadcast address has no route for a stream socket.
     const QHostAddress unreachable(QStringLiteral("255.255.255.255"));
+    // No proxy lookup: the system's proxy library runs threads of its own.
     QTcpSocket check;
+    check.setProxy(QNetworkProxy::NoProxy);
     check.connectToHost(unreachable, 80);
     if (check.state() != QAbstractSocket::UnconnectedState ||
         check.error() != QAbstractSocket::NetworkError)
@@ -84,6 +87,7 @@ TEST_F(InetAttemptTest, ErrorOfAConnectCallThatFailedAtOnceDoesNotEndTheRetry)
     FAttempt->SetPort(target.Port());
     FAttempt->SetConnectProc(
         [&](QTcpSocket &socket, const QHostAddress &address, quint16 port, int call) {
+            socket.setProxy(QNetworkProxy::NoProxy);
             socket.connectToHost(call == 0 ? unreachable : address, port);
         });
     FAttempt->StartProbe();
