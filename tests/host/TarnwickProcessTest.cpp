@@ -433,6 +433,27 @@ protected:
         const QDBusReply<QDBusVariant> reply = Machine.Bus().call(get);
         return reply.isValid() ? reply.value().variant() : QVariant();
     }
+    // A user manager of the Tarnwick just started, once it serves, with the account made active
+    // when the network is up (a change of user needs it).
+    void MakeAccountActive(QString *path)
+    {
+        QDBusConnection bus = Machine.Bus();
+        const QDeadlineTimer started(20000);
+        while (!bus.interface()
+                    ->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName))
+                    .value() &&
+               !started.hasExpired())
+            QThread::msleep(50);
+        const QDBusReply<QDBusObjectPath> manager = bus.call(
+            FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
+        ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
+        *path = manager.value().path();
+        const QDeadlineTimer online(30000);
+        while (!Property(*path, "Online").toBool() && !online.hasExpired())
+            QThread::msleep(100);
+        const QDBusMessage changed = ManagerCall(*path, "ChangeUser", {Key});
+        ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
+    }
     int UserState(const QString &path) { return Property(path, "UserState").toInt(); }
     void TearDown() override
     {
@@ -488,20 +509,8 @@ TEST_F(HeartbeatTest, AnInstalledFolderStartsAndSignsInAnAccount)
 
     Machine.UnsetEnv(QStringLiteral("QUILLON_APP_DIR"));
     const auto process = Machine.StartProgram(tarnwick, {});
-    QDBusConnection bus = Machine.Bus();
-    const QDeadlineTimer started(20000);
-    while (!bus.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName)) &&
-           !started.hasExpired())
-        QThread::msleep(50);
-    const QDBusReply<QDBusObjectPath> manager =
-        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
-    ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
-    const QString path = manager.value().path();
-    const QDeadlineTimer online(30000);
-    while (!Property(path, "Online").toBool() && !online.hasExpired())
-        QThread::msleep(100);
-    const QDBusMessage changed = ManagerCall(path, "ChangeUser", {Key});
-    ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(MakeAccountActive(&path));
     const QDeadlineTimer signIn(30000);
     while (UserState(path) != TarnwickBus::usActive && !signIn.hasExpired())
         QThread::msleep(200);
@@ -519,21 +528,8 @@ TEST_F(HeartbeatTest, HeartBeatOneSendsNotifyOnlineEveryTwoSeconds)
     StartService();
     WriteProfiles();
     const auto tarnwick = Machine.Start({});
-    QDBusConnection bus = Machine.Bus();
-    const QDeadlineTimer started(20000);
-    while (!bus.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName)) &&
-           !started.hasExpired())
-        QThread::msleep(50);
-    const QDBusReply<QDBusObjectPath> manager =
-        bus.call(FactoryCall("CreateObject", QString::fromLatin1(TarnwickBus::UserManagerProgId)));
-    ASSERT_TRUE(manager.isValid()) << qPrintable(manager.error().message());
-    const QString path = manager.value().path();
-    // A change of user needs the network: wait for the first probe.
-    const QDeadlineTimer online(30000);
-    while (!Property(path, "Online").toBool() && !online.hasExpired())
-        QThread::msleep(100);
-    const QDBusMessage changed = ManagerCall(path, "ChangeUser", {Key});
-    ASSERT_NE(changed.type(), QDBusMessage::ErrorMessage) << qPrintable(changed.errorMessage());
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(MakeAccountActive(&path));
     const QDBusReply<QString> setting = ManagerCall(path, "LoadSetting", {});
     ASSERT_TRUE(setting.isValid()) << qPrintable(setting.error().message());
     QString text = setting.value();
