@@ -90,14 +90,7 @@ protected:
     // The window on the active account whose data edit changed; it opens on the hierarchy page.
     void OpenHierarchy(const std::function<void(const TXMLUserInfoType &)> &edit)
     {
-        Rig.MakeAccountActive();
-        Rig.EditUserInfo(edit);
-        State = Rig.Connect();
-        Window = std::make_unique<TCnfgMain>(*State);
-        Window->show();
-        ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
-        // What the window loaded counts as unchanged.
-        Info().SetModified(false);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnEditedAccount(edit));
         Click(PageButton("btnHierarchy"));
         ASSERT_EQ(Window->Pages().CurrentPage(), Page());
     }

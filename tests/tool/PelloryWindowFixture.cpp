@@ -38,6 +38,16 @@ void PelloryWindowFixture::ActiveAccountInWindow()
     ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
 }
 
+void PelloryWindowFixture::OpenWindowOnEditedAccount(
+    const std::function<void(const TXMLUserInfoType &)> &edit)
+{
+    Rig.MakeAccountActive();
+    Rig.EditUserInfo(edit);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo(); }, FewTicksMs));
+    State->UserInfoFragment().SetModified(false);
+}
+
 TPicBtn *PelloryWindowFixture::Button(const char *name) const
 {
     return Window->findChild<TPicBtn *>(QString::fromLatin1(name));

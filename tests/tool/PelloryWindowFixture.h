@@ -6,6 +6,7 @@
 #include "TCnfgMain.h"
 #include "TToolState.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,6 +27,9 @@ protected:
     virtual void OpenWindow();
     // The window with the rig's account active and loaded.
     void ActiveAccountInWindow();
+    // The window on the active account after edit changed its data through Tarnwick; what the
+    // window loaded counts as unchanged.
+    void OpenWindowOnEditedAccount(const std::function<void(const TXMLUserInfoType &)> &edit);
 
     TPicBtn *Button(const char *name) const;
     static void Click(QWidget *control);
