@@ -1,6 +1,5 @@
 #include "Common.h"
 
-#include "CanberraSoundPlayer.h"
 #include "LockFileRegistry.h"
 #include "MachineSettingsStore.h"
 
@@ -8,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <arpa/inet.h>
-#include <mutex>
 
 namespace {
 
@@ -17,18 +15,6 @@ QString WithTrailingSlash(QString path)
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
-}
-
-std::mutex &SoundPlayerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<ISoundPlayer> &SoundPlayer()
-{
-    static std::unique_ptr<ISoundPlayer> player;
-    return player;
 }
 
 } // namespace
@@ -107,29 +93,4 @@ bool IsIPAddress(const QString &text)
 bool FileAvailable(const QString &path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
-}
-
-void PlaySoundFile(const QString &path)
-{
-    if (!FileAvailable(path))
-        return;
-    const std::lock_guard lock(SoundPlayerMutex());
-    std::unique_ptr<ISoundPlayer> &player = SoundPlayer();
-    if (!player)
-        player = std::make_unique<CanberraSoundPlayer>();
-    PlaySoundFile(*player, path);
-}
-
-void PlaySoundFile(ISoundPlayer &player, const QString &path)
-{
-    if (!FileAvailable(path))
-        return;
-    player.Play(QFileInfo(path).absoluteFilePath());
-}
-
-std::unique_ptr<ISoundPlayer> InstallSoundPlayer(std::unique_ptr<ISoundPlayer> player)
-{
-    const std::lock_guard lock(SoundPlayerMutex());
-    SoundPlayer().swap(player);
-    return player;
 }

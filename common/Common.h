@@ -1,20 +1,15 @@
 #pragma once
 
 // Small stateless helpers that both programs share. Each platform facility they use sits behind
-// an interface (settings store, instance registry, sound player); the overloads that take one let
+// an interface (settings store, instance registry); the overloads that take one let
 // tests and callers supply their own, the plain forms use the Linux implementation.
 
 #include "IInstanceRegistry.h"
 #include "ISettingsStore.h"
-#include "ISoundPlayer.h"
 #include "StringTable.h"
 
-#include <QImage>
-#include <QRegion>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <optional>
 
 // Where the installer records the installation folder.
 inline const QString QuillonRegKey = QStringLiteral("\\SOFTWARE\\Brevant\\Quillon\\");
@@ -58,19 +53,3 @@ bool IsIPAddress(const QString &text);
 
 // True when the path names anything on the file system.
 bool FileAvailable(const QString &path);
-
-// Starts playing a wave file and returns at once; does nothing for an empty or missing path.
-// A relative path is taken from the current folder.
-void PlaySoundFile(const QString &path);
-void PlaySoundFile(ISoundPlayer &player, const QString &path);
-// Replaces the player that the plain PlaySoundFile uses (a CanberraSoundPlayer made on first use);
-// returns the previous one, which may be null.
-std::unique_ptr<ISoundPlayer> InstallSoundPlayer(std::unique_ptr<ISoundPlayer> player);
-
-// Window shape from a picture: every pixel of the transparent colour (red, green and blue compared;
-// alpha ignored) is left out.
-// RegionByOutline follows the outer edge of the first opaque area (fast, approximate); it gives no
-// region when the picture is empty or has no outline to follow.
-std::optional<QRegion> RegionByOutline(const QImage &bitmap, QRgb transparent);
-// RegionByPixels gives the exact shape.
-QRegion RegionByPixels(const QImage &bitmap, QRgb transparent);

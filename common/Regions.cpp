@@ -1,4 +1,4 @@
-#include "Common.h"
+#include "Media.h"
 
 #include <QPolygon>
 #include <array>

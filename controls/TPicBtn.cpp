@@ -1,6 +1,7 @@
 #include "TPicBtn.h"
 
 #include "Common.h"
+#include "Media.h"
 #include "WindowRegion.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "TTLChoices.h"
 
 #include "Common.h"
+#include "Media.h"
 #include "HandlerGuard.h"
 #include "TPageHost.h"
 #include "TToolState.h"

@@ -1,4 +1,5 @@
 #include "Common.h"
+#include "Media.h"
 
 #include <QPolygon>
 #include <gtest/gtest.h>

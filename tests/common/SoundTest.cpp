@@ -1,5 +1,6 @@
 #include "CanberraSoundPlayer.h"
 #include "Common.h"
+#include "Media.h"
 
 #include <QDataStream>
 #include <QDir>

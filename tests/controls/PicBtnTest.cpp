@@ -1,4 +1,5 @@
 #include "Common.h"
+#include "Media.h"
 #include "IBackgroundProvider.h"
 #include "TPicBtn.h"
 

@@ -1,5 +1,5 @@
 #include "Common.h"
-#include "ISoundPlayer.h"
+#include "Media.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
 #include "PelloryWindowFixture.h"
