@@ -83,7 +83,10 @@ void TServiceModule::MessageLoop()
 {
     if (FRunAsService)
         ReportStatus(TServiceState::Running);
-    QCoreApplication::exec();
+    // A stop asked for during start-up (a signal while a start-up message box waited) would be
+    // lost to a loop that was not running yet.
+    if (!FStopRequested)
+        QCoreApplication::exec();
 }
 
 void TServiceModule::ControlHandler(int code)
@@ -95,6 +98,7 @@ void TServiceModule::ControlHandler(int code)
 
 void TServiceModule::StopLoop()
 {
+    FStopRequested = true;
     if (FRunAsService && FState == TServiceState::Running)
         ReportStatus(TServiceState::StopPending);
     QCoreApplication::quit();

@@ -58,5 +58,6 @@ private:
 
     Platform FPlatform;
     bool FRunAsService = true;
+    bool FStopRequested = false;
     TServiceState FState = TServiceState::Stopped;
 };

@@ -46,6 +46,9 @@ int TTarnwickApp::Main(const QStringList &arguments, const TFormFactory &createF
     if (IsSwitchOnly(arguments))
         return RunSwitches(arguments);
 
+    // Watched from here on, so that a stop asked for at any moment of the start-up is kept until
+    // the loop runs rather than ending the process where it stands.
+    StopSignalWatcher stopSignals;
     // Taken before the bus name and held until after the final sign-out, so that a second
     // instance never signs in beside this one or takes the name from it.
     const auto instance = FPlatform.Instances->CreateLock(TarnwickWindowClass, QString());
@@ -56,7 +59,7 @@ int TTarnwickApp::Main(const QStringList &arguments, const TFormFactory &createF
         Complain(error.message());
         return 1;
     }
-    return RunInstance(arguments, createForms);
+    return RunInstance(arguments, createForms, stopSignals);
 }
 
 TServiceModule::Platform TTarnwickApp::ServicePlatform() const
@@ -104,7 +107,8 @@ int TTarnwickApp::RunSwitches(const QStringList &arguments)
     return 0;
 }
 
-int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &createForms)
+int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &createForms,
+                              StopSignalWatcher &stopSignals)
 {
     const bool automationStart = HasSwitch(QStringLiteral("AUTOMATION"), arguments) ||
                                  HasSwitch(QStringLiteral("EMBEDDING"), arguments);
@@ -137,7 +141,6 @@ int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &
 
     TSvcController controller(host, &service, [&factory] { return factory.ServerCount(); });
     controller.SetObjectCount([&factory] { return factory.ObjectCount(); });
-    StopSignalWatcher stopSignals;
     QObject::connect(&stopSignals, &StopSignalWatcher::stopRequested, &service,
                      [&service] { service.ControlHandler(TServiceModule::ControlStop); });
     QObject::connect(&session, &TSessionController::callState, &controller,

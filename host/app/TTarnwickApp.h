@@ -11,6 +11,7 @@ class IAutomationRegistration;
 class IInstanceRegistry;
 class IServiceManager;
 class IServiceStatus;
+class StopSignalWatcher;
 class SystemBusPolicy;
 class TSvcController;
 class IHostSession;
@@ -56,7 +57,8 @@ public:
 private:
     TServiceModule::Platform ServicePlatform() const;
     int RunSwitches(const QStringList &arguments);
-    int RunInstance(const QStringList &arguments, const TFormFactory &createForms);
+    int RunInstance(const QStringList &arguments, const TFormFactory &createForms,
+                    StopSignalWatcher &stopSignals);
 
     TPlatform FPlatform;
 };

@@ -1,5 +1,6 @@
 #include "Common.h"
 #include "DBusActivationFile.h"
+#include "ITarnwickGui.h"
 #include "LockFileRegistry.h"
 #include "SdNotifyStatus.h"
 #include "SystemBusPolicy.h"
@@ -7,10 +8,10 @@
 #include "SystemdServiceManager.h"
 #include "TCallerCheck.h"
 #include "TTarnwickApp.h"
-#include "TTarnwickForms.h"
+#include "TarnwickGuiModule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -42,17 +43,18 @@ QStringList Arguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     // Without a display the windows would show nothing: the tray's logic runs on its own, and
-    // the widget toolkit is never loaded. A run that only installs or registers needs no
+    // the graphics libraries are never loaded. A run that only installs or registers needs no
     // display either, and must work where none can be reached.
-    const bool headless = Headless() || TTarnwickApp::IsSwitchOnly(Arguments(argc, argv));
-    std::unique_ptr<QCoreApplication> app;
-    if (headless) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QApplication>(argc, argv);
-        // The About box is the only window ever shown; closing it must not end the program.
-        QApplication::setQuitOnLastWindowClosed(false);
+    ITarnwickGui *gui = nullptr;
+    if (!Headless() && !TTarnwickApp::IsSwitchOnly(Arguments(argc, argv))) {
+        QString error;
+        gui = TarnwickGuiModule::Load(TarnwickGuiModule::DefaultPath(), &error);
+        if (!gui)
+            std::fprintf(stderr, "tarnwick: running without the tray icon: %s\n",
+                         qPrintable(error));
     }
+    const std::unique_ptr<QCoreApplication> app =
+        gui ? gui->CreateApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 
     SystemdServiceManager manager;
     SdNotifyStatus status;
@@ -62,6 +64,11 @@ int main(int argc, char **argv)
     TTarnwickApp tarnwick({&manager, &status, &policy, &registration, &instances, IsNTPlatform(),
                            QCoreApplication::applicationFilePath(), &MayChangeServices,
                            [] { SystemGroup(TCallerCheck::DefaultGroup).EnsureExists(); }});
-    return tarnwick.Main(QCoreApplication::arguments(),
-                         headless ? TTarnwickApp::TFormFactory() : &TTarnwickForms::Create);
+    TTarnwickApp::TFormFactory createForms;
+    if (gui)
+        createForms = [gui](IHostSession &session, TSvcController &controller,
+                            TServiceModule &service) {
+            return gui->CreateForms(session, controller, service);
+        };
+    return tarnwick.Main(QCoreApplication::arguments(), createForms);
 }

@@ -166,6 +166,21 @@ TEST_F(ServiceModuleTest, LoopEndedFromInsideStillReportsStopPendingThenStopped)
                                                   State::StopPending, State::Stopped}));
 }
 
+TEST_F(ServiceModuleTest, AStopAskedForBeforeTheLoopRunsEndsItAtOnce)
+{
+    // As when a signal arrives while a start-up message box has its own loop running.
+    auto module = Make(true);
+    module->ControlHandler(TServiceModule::ControlStop);
+    bool loopRan = false;
+    QTimer::singleShot(0, module.get(), [&] {
+        loopRan = true;
+        module->StopLoop();
+    });
+    module->Run();
+    EXPECT_FALSE(loopRan);
+    EXPECT_EQ(Status.Reports.back(), State::Stopped);
+}
+
 TEST_F(ServiceModuleTest, NotStartedByServiceManagerRunsAsApplicationSilently)
 {
     for (const bool hasServices : {true, false}) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TTarnwickApp.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+// What a display adds to Tarnwick: the widget toolkit's application object, the tray window and
+// the About box. It lives in a module of its own (tarnwick-gui.so beside the program), so that
+// Tarnwick without a display never loads the graphics libraries.
+class ITarnwickGui
+{
+public:
+    virtual ~ITarnwickGui() = default;
+
+    // argc must outlive the application.
+    virtual std::unique_ptr<QCoreApplication> CreateApplication(int &argc, char **argv) = 0;
+    virtual std::unique_ptr<TTarnwickApp::TForms>
+    CreateForms(IHostSession &session, TSvcController &controller, TServiceModule &service) = 0;
+};
+
+// The module's one entry point, looked up by this name.
+#define QUILLON_TARNWICK_GUI_ENTRY "QuillonTarnwickGui"
+extern "C" {
+using TTarnwickGuiEntry = ITarnwickGui *(*)();
+}

@@ -1,0 +1,27 @@
+#include "TarnwickGuiModule.h"
+
+#include "ITarnwickGui.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+QString TarnwickGuiModule::DefaultPath()
+{
+    const QFileInfo program(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(program.symLinkTarget()).absolutePath() + QStringLiteral("/tarnwick-gui.so");
+}
+
+ITarnwickGui *TarnwickGuiModule::Load(const QString &path, QString *error)
+{
+    // Never unloaded (a QLibrary does not unload when destroyed): the windows and the
+    // application object come from it.
+    QLibrary library(path);
+    const auto entry =
+        reinterpret_cast<TTarnwickGuiEntry>(library.resolve(QUILLON_TARNWICK_GUI_ENTRY));
+    if (!entry) {
+        if (error)
+            *error = library.errorString();
+        return nullptr;
+    }
+    return entry();
+}
