@@ -16,6 +16,9 @@ ITarnwickGui *TarnwickGuiModule::Load(const QString &path, QString *error)
     // Never unloaded (a QLibrary does not unload when destroyed): the windows and the
     // application object come from it.
     QLibrary library(path);
+    // Everything it needs from the program is resolved now, so a mismatch is an error here
+    // rather than a crash later.
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     const auto entry =
         reinterpret_cast<TTarnwickGuiEntry>(library.resolve(QUILLON_TARNWICK_GUI_ENTRY));
     if (!entry) {
