@@ -217,18 +217,17 @@ std::optional<Account> AccountStore::findByDomain(const QString &domain)
 
 QList<qint64> AccountStore::pendingSequences()
 {
-    QSqlQuery &q = prepared("SELECT sequence FROM accounts WHERE key_pending <> 0");
-    exec(q);
-    QList<qint64> result;
-    while (q.next())
-        result.append(q.value(0).toLongLong());
-    q.finish();
-    return result;
+    return fetchSequences("SELECT sequence FROM accounts WHERE key_pending <> 0");
 }
 
 QList<qint64> AccountStore::sequencesWithDomain()
 {
-    QSqlQuery &q = prepared("SELECT sequence FROM accounts WHERE domain IS NOT NULL");
+    return fetchSequences("SELECT sequence FROM accounts WHERE domain IS NOT NULL");
+}
+
+QList<qint64> AccountStore::fetchSequences(const char *sql)
+{
+    QSqlQuery &q = prepared(sql);
     exec(q);
     QList<qint64> result;
     while (q.next())

@@ -50,6 +50,7 @@ private:
     QSqlQuery &prepared(const char *sql);
     void exec(QSqlQuery &query);
     std::optional<Account> fetchOne(QSqlQuery &query);
+    QList<qint64> fetchSequences(const char *sql);
     void createSchema();
 
     QString FConnectionName;

@@ -1,5 +1,6 @@
 #include "BodyLimitTcpServer.h"
 
+#include <QAbstractHttpServer>
 #include <QTcpSocket>
 
 namespace {
@@ -72,6 +73,18 @@ private:
     bool FHeadDone = false;
 };
 } // namespace
+
+quint16 BodyLimitTcpServer::listen(QAbstractHttpServer &http, qint64 limit,
+                                   const QHostAddress &address, quint16 port)
+{
+    auto *server = new BodyLimitTcpServer(limit, &http);
+    if (!server->QTcpServer::listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    http.bind(server);
+    return server->serverPort();
+}
 
 BodyLimitTcpServer::BodyLimitTcpServer(qint64 limit, QObject *parent)
     : QTcpServer(parent), FLimit(limit)

@@ -34,13 +34,7 @@ DomainWebServer::DomainWebServer(AccountStore &store, QObject *parent)
 
 quint16 DomainWebServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    auto *server = new BodyLimitTcpServer(MaxRequest, this);
-    if (!server->listen(address, port)) {
-        delete server;
-        return 0;
-    }
-    bind(server);
-    return server->serverPort();
+    return BodyLimitTcpServer::listen(*this, MaxRequest, address, port);
 }
 
 bool DomainWebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -22,13 +22,7 @@ UserSvcHttpServer::UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent
 
 quint16 UserSvcHttpServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    auto *server = new BodyLimitTcpServer(MaxBody, this);
-    if (!server->listen(address, port)) {
-        delete server;
-        return 0;
-    }
-    bind(server);
-    return server->serverPort();
+    return BodyLimitTcpServer::listen(*this, MaxBody, address, port);
 }
 
 bool UserSvcHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
