@@ -2,6 +2,7 @@
 
 #include "IClock.h"
 #include "PublishSettings.h"
+#include "QuillonError.h"
 #include "ServiceLimits.h"
 
 #include <QSet>
@@ -21,6 +22,17 @@ class SoapDispatcher;
 class UserSvcHttpServer;
 class ZonePublisher;
 class DomainWebServer;
+
+// The text of the fault a call raises, or "<no fault>".
+inline QString faultOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const QuillonError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no fault>");
+}
 
 class ManualClock : public IClock
 {

@@ -24,16 +24,6 @@ QString withElement(QString doc, const QString &name, const QString &value)
     return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
 }
 
-QString faultOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QuillonError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no fault>");
-}
-
 class UserSvcLifeTest : public ::testing::Test
 {
 protected:

@@ -12,16 +12,6 @@ namespace {
 constexpr qint32 RanNum = 9;
 const QString Throttled = QStringLiteral("Too many failed attempts");
 
-QString faultOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QuillonError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no fault>");
-}
-
 class UserSvcThrottleTest : public ::testing::Test
 {
 protected:
