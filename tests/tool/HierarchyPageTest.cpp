@@ -1,4 +1,5 @@
 #include "Common.h"
+#include "PelloryPictures.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
 #include "PelloryWindowFixture.h"
@@ -35,16 +36,6 @@ namespace {
 constexpr int FewTicksMs = 3000;
 constexpr char Friend[] = "friend.quillon.example";
 
-// What a grid's drawing hook paints into one cell, on a transparent cell.
-QImage DrawnCell(TBGDrawGrid &grid, int col, int row)
-{
-    QImage image(grid.ColWidth(col), grid.DefaultRowHeight(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    grid.OnDrawCell(col, row, painter, image.rect(), false);
-    return image;
-}
-
 // The 16x16 picture at the start of a cell; null when nothing is drawn there.
 QImage IconIn(const QImage &cell)
 {
@@ -56,15 +47,6 @@ QImage IconIn(const QImage &cell)
         }
     }
     return {};
-}
-
-QImage Picture(const char *path)
-{
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.drawPixmap(0, 0, QPixmap(QString::fromLatin1(path)));
-    return image;
 }
 
 class HierarchyPageTest : public PelloryWindowFixture

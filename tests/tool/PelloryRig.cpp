@@ -102,8 +102,9 @@ void PelloryRig::SetNetwork(bool online)
         FProbe.close();
         return;
     }
-    if (!FProbe.isListening())
+    if (!FProbe.isListening()) {
         ASSERT_TRUE(FProbe.listen(QHostAddress::LocalHost, FProbePort));
+    }
 }
 
 TTarnwickClient &PelloryRig::Other()

@@ -1,4 +1,5 @@
 #include "Common.h"
+#include "PelloryPictures.h"
 #include "PelloryRig.h"
 #include "PelloryText.h"
 #include "PelloryWindowFixture.h"
@@ -35,25 +36,6 @@ QString ElementOrder(const TXMLNode &item)
     while (matches.hasNext())
         names.append(matches.next().captured(1));
     return names.join(u' ');
-}
-
-// What a grid's drawing hook paints into one cell, on a transparent cell.
-QImage DrawnCell(TBGDrawGrid &grid, int col, int row)
-{
-    QImage image(grid.ColWidth(col), grid.DefaultRowHeight(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    grid.OnDrawCell(col, row, painter, image.rect(), false);
-    return image;
-}
-
-QImage Picture(const char *path, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.drawPixmap(0, 0, QPixmap(QString::fromLatin1(path)));
-    return image;
 }
 
 class RecordsPageTest : public PelloryWindowFixture
@@ -113,7 +95,7 @@ TEST_F(RecordsPageTest, GridListsHostsThenAliasesThenMailExchangers)
     EXPECT_TRUE(Page()->IsPageEnabled());
 
     // Record rows start with the record icon; the heading does not.
-    const QImage icon = Picture(":/pellory/IconRecord.png", {16, 16});
+    const QImage icon = Picture(":/pellory/IconRecord.png");
     EXPECT_EQ(DrawnCell(Grid(), 0, 4).copy(2, 0, 16, 16), icon);
     EXPECT_NE(DrawnCell(Grid(), 0, 0).copy(2, 0, 16, 16), icon);
     EXPECT_NE(DrawnCell(Grid(), 1, 4).copy(2, 0, 16, 16), icon);
