@@ -6,6 +6,12 @@
 // through Qt's event loop.
 void RunGuarded(const std::function<void()> &handler);
 
+// A slot that runs one of the object's handlers guarded.
+template <class Object> auto Guarded(Object *object, void (Object::*handler)())
+{
+    return [object, handler] { RunGuarded([&] { (object->*handler)(); }); };
+}
+
 // The hourglass while an operation runs; the previous cursor comes back on every path.
 class TWaitCursor
 {

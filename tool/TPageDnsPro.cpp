@@ -3,8 +3,8 @@
 #include "TTLChoices.h"
 
 #include "Common.h"
-#include "Media.h"
 #include "HandlerGuard.h"
+#include "Media.h"
 #include "TPageHost.h"
 #include "TToolState.h"
 #include "ToolHelpers.h"
@@ -125,32 +125,28 @@ void TPageDnsPro::ShowTTL(qint32 seconds)
 
 void TPageDnsPro::FreeNameChanged()
 {
-    TToolState &state = State();
-    if (FFillingLists || !ui->rbFreeName->isChecked() || !state.HasUserInfo())
+    if (FFillingLists || !ui->rbFreeName->isChecked())
         return;
-    state.UserInfoFragment().SetDomain(ui->edtYourName->text() + u'.' +
-                                       ui->comboxDomain->currentText());
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        user.SetDomain(ui->edtYourName->text() + u'.' + ui->comboxDomain->currentText());
+    });
 }
 
 void TPageDnsPro::InterNameChanged()
 {
-    TToolState &state = State();
-    if (!ui->rbInterDomain->isChecked() || !state.HasUserInfo())
+    if (!ui->rbInterDomain->isChecked())
         return;
-    state.UserInfoFragment().SetDomain(ui->edtInterDomain->text());
-    state.SetUserModified(true);
+    State().EditUser(
+        [this](const TXMLUserInfoType &user) { user.SetDomain(ui->edtInterDomain->text()); });
 }
 
 void TPageDnsPro::comboxTtlChange()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    bool isNumber = false;
-    const qint32 minutes = ui->cmbTTL->currentText().toInt(&isNumber);
-    state.UserInfoFragment().SetTTL((isNumber ? minutes : 1) * 60);
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        bool isNumber = false;
+        const qint32 minutes = ui->cmbTTL->currentText().toInt(&isNumber);
+        user.SetTTL((isNumber ? minutes : 1) * 60);
+    });
 }
 
 void TPageDnsPro::tabDnsSettingsChange(int index)

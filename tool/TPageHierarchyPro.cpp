@@ -62,8 +62,7 @@ TPageHierarchyPro::TPageHierarchyPro(TPageHost &host, QWidget *parent)
         });
 
     const auto bind = [this](QAbstractButton *button, void (TPageHierarchyPro::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this, Guarded(this, handler));
     };
     bind(ui->btnParentAdd, &TPageHierarchyPro::btnParentAddClick);
     bind(ui->btnParentDel, &TPageHierarchyPro::btnParentDelClick);

@@ -64,33 +64,25 @@ void TPageOfflineSettings::Refresh()
 
 void TPageOfflineSettings::OfflineTypeChanged()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    const TXMLUserInfoType &user = state.UserInfoFragment();
-    for (const qint32 type : {otOfflineIP, otDefault, otDetail, otURL}) {
-        if (ButtonOf(type)->isChecked())
-            user.SetOfflineType(type);
-    }
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        for (const qint32 type : {otOfflineIP, otDefault, otDetail, otURL}) {
+            if (ButtonOf(type)->isChecked())
+                user.SetOfflineType(type);
+        }
+    });
 }
 
 void TPageOfflineSettings::edtOfflineIPChanged()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    state.UserInfoFragment().SetOfflineIP(qint32(ui->edtOfflineIP->IPAddress()));
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        user.SetOfflineIP(qint32(ui->edtOfflineIP->IPAddress()));
+    });
 }
 
 void TPageOfflineSettings::edtURLChange()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    state.UserInfoFragment().SetOfflineURL(ui->edtURL->text());
-    state.SetUserModified(true);
+    State().EditUser(
+        [this](const TXMLUserInfoType &user) { user.SetOfflineURL(ui->edtURL->text()); });
 }
 
 void TPageOfflineSettings::btnWizardClick()

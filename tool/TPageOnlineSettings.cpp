@@ -102,33 +102,25 @@ void TPageOnlineSettings::Refresh()
 
 void TPageOnlineSettings::OnlineTypeChanged()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    const TXMLUserInfoType &user = state.UserInfoFragment();
-    for (const qint32 type : {otCurrentIP, otFixedIP, otDetail, otURL}) {
-        if (ButtonOf(type)->isChecked())
-            user.SetOnlineType(type);
-    }
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        for (const qint32 type : {otCurrentIP, otFixedIP, otDetail, otURL}) {
+            if (ButtonOf(type)->isChecked())
+                user.SetOnlineType(type);
+        }
+    });
 }
 
 void TPageOnlineSettings::edtFixedIPChanged()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    state.UserInfoFragment().SetOnlineFixedIP(qint32(ui->edtFixedIP->IPAddress()));
-    state.SetUserModified(true);
+    State().EditUser([this](const TXMLUserInfoType &user) {
+        user.SetOnlineFixedIP(qint32(ui->edtFixedIP->IPAddress()));
+    });
 }
 
 void TPageOnlineSettings::edtURLChange()
 {
-    TToolState &state = State();
-    if (!state.HasUserInfo())
-        return;
-    state.UserInfoFragment().SetOnlineURL(ui->edtURL->text());
-    state.SetUserModified(true);
+    State().EditUser(
+        [this](const TXMLUserInfoType &user) { user.SetOnlineURL(ui->edtURL->text()); });
 }
 
 void TPageOnlineSettings::cmbTemplatesChange(int index)

@@ -53,8 +53,7 @@ TPageRRsPro::TPageRRsPro(TPageHost &host, QWidget *parent)
     });
 
     const auto bind = [this](QAbstractButton *button, void (TPageRRsPro::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this, Guarded(this, handler));
     };
     bind(ui->sbNewHost, &TPageRRsPro::sbNewHostClick);
     bind(ui->sbNewCname, &TPageRRsPro::sbNewCnameClick);

@@ -21,14 +21,13 @@ TPageUser::TPageUser(TPageHost &host, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &TPageUser::Timer1Timer);
     Timer1->start();
 
-    const auto guarded = [this](void (TPageUser::*handler)()) {
-        return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-    };
-    connect(ui->btnSign, &QPushButton::clicked, this, guarded(&TPageUser::btnSignClick));
-    connect(ui->btnChange, &QPushButton::clicked, this, guarded(&TPageUser::btnChangeClick));
-    connect(ui->labForgotKey, &TBGLabel::clicked, this, guarded(&TPageUser::labForgotKeyClick));
-    connect(ui->labNewUser, &TBGLabel::clicked, this, guarded(&TPageUser::labNewUserClick));
-    connect(ui->labModifyUser, &TBGLabel::clicked, this, guarded(&TPageUser::labModifyUserClick));
+    connect(ui->btnSign, &QPushButton::clicked, this, Guarded(this, &TPageUser::btnSignClick));
+    connect(ui->btnChange, &QPushButton::clicked, this, Guarded(this, &TPageUser::btnChangeClick));
+    connect(ui->labForgotKey, &TBGLabel::clicked, this,
+            Guarded(this, &TPageUser::labForgotKeyClick));
+    connect(ui->labNewUser, &TBGLabel::clicked, this, Guarded(this, &TPageUser::labNewUserClick));
+    connect(ui->labModifyUser, &TBGLabel::clicked, this,
+            Guarded(this, &TPageUser::labModifyUserClick));
 }
 
 TPageUser::~TPageUser() = default;

@@ -15,18 +15,17 @@ TPageUserModify::TPageUserModify(TPageHost &host, QWidget *parent)
 {
     ui->setupUi(this);
     ui->PanelModify->SetSingleLineBorder(true);
-    const auto guarded = [this](void (TPageUserModify::*handler)()) {
-        return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-    };
-    connect(ui->btnOK, &QPushButton::clicked, this, guarded(&TPageUserModify::btnOKClick));
-    connect(ui->btnBack, &QPushButton::clicked, this, guarded(&TPageUserModify::btnBackClick));
-    connect(ui->btnReload, &QPushButton::clicked, this, guarded(&TPageUserModify::btnReloadClick));
+    connect(ui->btnOK, &QPushButton::clicked, this, Guarded(this, &TPageUserModify::btnOKClick));
+    connect(ui->btnBack, &QPushButton::clicked, this,
+            Guarded(this, &TPageUserModify::btnBackClick));
+    connect(ui->btnReload, &QPushButton::clicked, this,
+            Guarded(this, &TPageUserModify::btnReloadClick));
     connect(ui->labRebuildKey, &TBGLabel::clicked, this,
-            guarded(&TPageUserModify::labRebuildKeyClick));
+            Guarded(this, &TPageUserModify::labRebuildKeyClick));
     connect(ui->labResendAnswer, &TBGLabel::clicked, this,
-            guarded(&TPageUserModify::labResendAnswerClick));
+            Guarded(this, &TPageUserModify::labResendAnswerClick));
     connect(ui->edtAnswer, &QLineEdit::textChanged, this,
-            guarded(&TPageUserModify::edtAnswerChange));
+            Guarded(this, &TPageUserModify::edtAnswerChange));
 }
 
 TPageUserModify::~TPageUserModify() = default;

@@ -48,6 +48,14 @@ void TToolState::SetUserModified(bool value)
         FUserInfo.SetModified(value);
 }
 
+void TToolState::EditUser(const std::function<void(const TXMLUserInfoType &user)> &edit)
+{
+    if (!HasUserInfo())
+        return;
+    edit(FUserInfo);
+    SetUserModified(true);
+}
+
 bool TToolState::HasUnappliedChanges() const
 {
     return (HasUserInfo() && FUserInfo.Modified()) || FSettingsModified;

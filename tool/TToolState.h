@@ -5,6 +5,7 @@
 #include "TXMLLocalSettingType.h"
 #include "TXMLUserInfoType.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ public:
     void ReleaseUserInfo() { FUserInfo = {}; }
 
     void SetUserModified(bool value);
+    // Applies a change to the user's data and marks it modified; does nothing without a user.
+    void EditUser(const std::function<void(const TXMLUserInfoType &user)> &edit);
     void SuspendUserModified() { FModifiedSuspended = true; }
     void ResumeUserModified() { FModifiedSuspended = false; }
     bool SettingsModified() const { return FSettingsModified; }
