@@ -193,6 +193,17 @@ int TPageHierarchyPro::SelectedItem(const TBGDrawGrid &grid, int items) const
     return State().HasUserInfo() && row >= 1 && row - 1 < items ? row - 1 : -1;
 }
 
+template <class TList>
+void TPageHierarchyPro::DeleteSelected(const TBGDrawGrid &grid, const TList &list)
+{
+    const int index = SelectedItem(grid, list.Count());
+    if (index < 0)
+        return;
+    list.Delete(index);
+    State().SetUserModified(true);
+    Refresh();
+}
+
 void TPageHierarchyPro::btnParentAddClick()
 {
     Host().SwitchTo([this] { return Host().OpenParentPage(); });
@@ -215,26 +226,12 @@ void TPageHierarchyPro::btnChildPropClick()
 
 void TPageHierarchyPro::btnParentDelClick()
 {
-    if (!State().HasUserInfo())
-        return;
-    const TXMLParentsType parents = State().UserInfoFragment().Parents();
-    const int index = SelectedItem(*ui->GridParents, parents.Count());
-    if (index < 0)
-        return;
-    parents.Delete(index);
-    State().SetUserModified(true);
-    Refresh();
+    if (State().HasUserInfo())
+        DeleteSelected(*ui->GridParents, State().UserInfoFragment().Parents());
 }
 
 void TPageHierarchyPro::btnChildDelClick()
 {
-    if (!State().HasUserInfo())
-        return;
-    const TXMLChildrenType children = State().UserInfoFragment().Children();
-    const int index = SelectedItem(*ui->GridChildren, children.Count());
-    if (index < 0)
-        return;
-    children.Delete(index);
-    State().SetUserModified(true);
-    Refresh();
+    if (State().HasUserInfo())
+        DeleteSelected(*ui->GridChildren, State().UserInfoFragment().Children());
 }

@@ -41,6 +41,8 @@ private:
     void GridChildrenDrawCell(int col, int row, QPainter &painter, const QRect &rect);
     // The item index of the grid's current row, or -1 when no entry is selected.
     int SelectedItem(const TBGDrawGrid &grid, int items) const;
+    // Removes the entry of the grid's selected row from the list (parents or children).
+    template <class TList> void DeleteSelected(const TBGDrawGrid &grid, const TList &list);
     void btnParentAddClick();
     void btnParentDelClick();
     void btnChildAddClick();
