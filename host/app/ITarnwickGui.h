@@ -19,8 +19,6 @@ public:
     CreateForms(IHostSession &session, TSvcController &controller, TServiceModule &service) = 0;
 };
 
-// The module's one entry point, looked up by this name.
-#define QUILLON_TARNWICK_GUI_ENTRY "QuillonTarnwickGui"
-extern "C" {
+// The module's one entry point (extern "C"), looked up by this name.
+inline constexpr char TarnwickGuiEntryName[] = "QuillonTarnwickGui";
 using TTarnwickGuiEntry = ITarnwickGui *(*)();
-}

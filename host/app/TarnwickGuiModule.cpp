@@ -19,8 +19,7 @@ ITarnwickGui *TarnwickGuiModule::Load(const QString &path, QString *error)
     // Everything it needs from the program is resolved now, so a mismatch is an error here
     // rather than a crash later.
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    const auto entry =
-        reinterpret_cast<TTarnwickGuiEntry>(library.resolve(QUILLON_TARNWICK_GUI_ENTRY));
+    const auto entry = reinterpret_cast<TTarnwickGuiEntry>(library.resolve(TarnwickGuiEntryName));
     if (!entry) {
         if (error)
             *error = library.errorString();
