@@ -21,4 +21,12 @@ struct Account
     // Created by an empty-key sign-in and its key not yet delivered.
     bool keyPending = false;
     qint64 created = 0;
+    // The address the last NotifyOnline came from, as the service saw it; onlineAddress is the
+    // one the client reported.
+    QString seenAddress;
+    // The domain as the operator approved it; an own domain (outside the free parents) is
+    // published only while it equals the account's domain.
+    QString approvedDomain;
+    // The client address bucket that made the account by an anonymous sign-in.
+    QString createdFrom;
 };

@@ -6,6 +6,8 @@
 #include "PackedIpv4.h"
 #include "PublishSettings.h"
 
+#include <QHostAddress>
+#include <QPair>
 #include <QSet>
 
 namespace {
@@ -16,29 +18,38 @@ QString address(qint32 packed)
     return packed == 0 ? QString() : PackedIpv4::toDotted(packed);
 }
 
-QString mainAddress(const Account &a, const DnsSettings &dns, const QString &web)
+// The main record's type and address; an empty address publishes none.
+QPair<QString, QString> mainAddress(const Account &a, const DnsSettings &dns, const QString &web)
 {
+    const QString A = QStringLiteral("A");
     if (a.online) {
         switch (dns.onlineType) {
-        case 11:
-            return a.onlineAddress == u"0.0.0.0" ? QString() : a.onlineAddress;
+        case 11: {
+            // The address the service saw: a client behind a router reports its private one.
+            const QHostAddress seen(a.seenAddress);
+            if (seen.protocol() == QAbstractSocket::IPv6Protocol)
+                return {QStringLiteral("AAAA"), seen.toString()};
+            if (seen.protocol() == QAbstractSocket::IPv4Protocol)
+                return {A, seen.toString()};
+            return {A, a.onlineAddress == u"0.0.0.0" ? QString() : a.onlineAddress};
+        }
         case 12:
-            return address(dns.onlineFixedIP);
+            return {A, address(dns.onlineFixedIP)};
         case 13:
         case 14:
-            return web;
+            return {A, web};
         }
-        return QString();
+        return {A, QString()};
     }
     switch (dns.offlineType) {
     case 21:
-        return address(dns.offlineIP);
+        return {A, address(dns.offlineIP)};
     case 22:
     case 23:
     case 24:
-        return web;
+        return {A, web};
     }
-    return QString();
+    return {A, QString()};
 }
 
 int recordTtl(int ttl, int domainTtl)
@@ -85,20 +96,25 @@ AccountRecords AccountRecords::build(const Account &account, const DnsSettings &
         return result;
     result.zone = freeParentOf(domain, settings.freeDomains);
     result.ownZone = result.zone.isEmpty();
-    if (result.ownZone)
+    if (result.ownZone) {
+        // An own domain is served only once the operator approved it for this account.
+        if (account.approvedDomain.compare(domain, Qt::CaseInsensitive) != 0)
+            return AccountRecords();
         result.zone = domain;
+    }
 
     const int domainTtl = dns.ttl > 0 ? qMin(dns.ttl, MaxTtl) : 300;
-    const QString main = mainAddress(account, dns, settings.webAddress);
-    if (!main.isEmpty())
-        result.records.append({domain, QStringLiteral("A"), main, domainTtl, 0});
+    const QPair<QString, QString> main = mainAddress(account, dns, settings.webAddress);
+    if (!main.second.isEmpty())
+        result.records.append({domain, main.first, main.second, domainTtl, 0});
 
     // A name below the domain that another account owns is that account's business.
     const auto usable = [&](const QString &name) {
         return !name.isEmpty() && (name == domain || !foreign(name));
     };
     QSet<QString> addressNames{domain};
-    for (const DnsSettings::Host &h : dns.hosts) {
+    const qsizetype most = qMax(0, settings.recordsPerKind);
+    for (const DnsSettings::Host &h : dns.hosts.mid(0, most)) {
         const QString name = absoluteName(h.name, domain);
         if (usable(name) && h.address != 0 && name != domain) {
             result.records.append(
@@ -108,7 +124,7 @@ AccountRecords AccountRecords::build(const Account &account, const DnsSettings &
     }
     // An alias is the only record its name may have, so it never shares one.
     QSet<QString> aliasNames;
-    for (const DnsSettings::Alias &c : dns.aliases) {
+    for (const DnsSettings::Alias &c : dns.aliases.mid(0, most)) {
         const QString name = absoluteName(c.name, domain);
         const QString target = hostName(c.target);
         if (usable(name) && !target.isEmpty() && !addressNames.contains(name) &&
@@ -118,7 +134,7 @@ AccountRecords AccountRecords::build(const Account &account, const DnsSettings &
             aliasNames.insert(name);
         }
     }
-    for (const DnsSettings::MailExchanger &m : dns.exchangers) {
+    for (const DnsSettings::MailExchanger &m : dns.exchangers.mid(0, most)) {
         const QString name = absoluteName(m.name, domain);
         const QString exchange = hostName(m.exchange);
         if (usable(name) && !exchange.isEmpty() && !aliasNames.contains(name) &&

@@ -30,9 +30,17 @@ const char *const Schema[] = {
     "CREATE INDEX IF NOT EXISTS accounts_pending ON accounts(key_pending) WHERE key_pending <> 0",
 };
 
+// Columns that later versions added, each with what older rows hold.
+const char *const AddedColumns[][2] = {
+    {"seen_address", "TEXT NOT NULL DEFAULT ''"},
+    {"approved_domain", "TEXT NOT NULL DEFAULT ''"},
+    {"created_from", "TEXT NOT NULL DEFAULT ''"},
+};
+
 const char SelectColumns[] =
     "SELECT sequence, secret, domain, email, user_name, question, answer, user_info, language,"
-    " online_address, online_port, last_report, online, key_pending, created FROM accounts ";
+    " online_address, online_port, last_report, online, key_pending, created, seen_address,"
+    " approved_domain, created_from FROM accounts ";
 
 [[noreturn]] void fail(const QSqlError &error)
 {
@@ -103,6 +111,27 @@ void AccountStore::createSchema()
     for (const char *sql : Schema)
         if (!query.exec(QString::fromLatin1(sql)))
             fail(query.lastError());
+    addMissingColumns();
+}
+
+void AccountStore::addMissingColumns()
+{
+    QSqlQuery query(QSqlDatabase::database(FConnectionName, false));
+    if (!query.exec(QStringLiteral("PRAGMA table_info(accounts)")))
+        fail(query.lastError());
+    QStringList have;
+    while (query.next())
+        have.append(query.value(1).toString());
+    query.finish();
+    for (const auto &column : AddedColumns) {
+        const QString name = QString::fromLatin1(column[0]);
+        if (have.contains(name))
+            continue;
+        // Names and types are the constants above, never outside input.
+        if (!query.exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN %1 %2")
+                            .arg(name, QString::fromLatin1(column[1]))))
+            fail(query.lastError());
+    }
 }
 
 QSqlQuery &AccountStore::prepared(const char *sql)
@@ -146,7 +175,8 @@ qint64 AccountStore::insert(const Account &a)
 {
     QSqlQuery &q = prepared(
         "INSERT INTO accounts (secret, domain, email, user_name, question, answer, user_info,"
-        " language, key_pending, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " language, key_pending, created, approved_domain, created_from)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.bindValue(0, text(a.secret));
     q.bindValue(1, nullable(a.domain));
     q.bindValue(2, text(a.email));
@@ -157,6 +187,8 @@ qint64 AccountStore::insert(const Account &a)
     q.bindValue(7, a.language);
     q.bindValue(8, a.keyPending ? 1 : 0);
     q.bindValue(9, a.created);
+    q.bindValue(10, text(a.approvedDomain));
+    q.bindValue(11, text(a.createdFrom));
     exec(q);
     const qint64 sequence = q.lastInsertId().toLongLong();
     q.finish();
@@ -193,6 +225,9 @@ std::optional<Account> AccountStore::fetchOne(QSqlQuery &q)
         a.online = q.value(12).toInt() != 0;
         a.keyPending = q.value(13).toInt() != 0;
         a.created = q.value(14).toLongLong();
+        a.seenAddress = q.value(15).toString();
+        a.approvedDomain = q.value(16).toString();
+        a.createdFrom = q.value(17).toString();
         result = a;
     }
     q.finish();
@@ -255,14 +290,72 @@ QStringList AccountStore::domainsWithPrefix(const QString &prefix, int limit)
     return result;
 }
 
-void AccountStore::setOnline(qint64 sequence, const QString &address, int port, qint64 time)
+void AccountStore::setOnline(qint64 sequence, const QString &address, int port, qint64 time,
+                             const QString &seenAddress)
 {
     QSqlQuery &q = prepared("UPDATE accounts SET online_address = ?, online_port = ?,"
-                            " last_report = ?, online = 1 WHERE sequence = ?");
+                            " last_report = ?, online = 1, seen_address = ? WHERE sequence = ?");
     q.bindValue(0, text(address));
     q.bindValue(1, port);
     q.bindValue(2, time);
-    q.bindValue(3, sequence);
+    q.bindValue(3, text(seenAddress));
+    q.bindValue(4, sequence);
+    exec(q);
+}
+
+bool AccountStore::hasDomainBelow(const QString &domain, qint64 except)
+{
+    QString pattern = domain;
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    QSqlQuery &q = prepared("SELECT 1 FROM accounts WHERE domain LIKE ? ESCAPE '\\'"
+                            " AND sequence <> ? LIMIT 1");
+    q.bindValue(0, QString(QStringLiteral("%.") + pattern));
+    q.bindValue(1, except);
+    exec(q);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+qint64 AccountStore::countUnfinished()
+{
+    QSqlQuery &q = prepared("SELECT COUNT(*) FROM accounts WHERE key_pending <> 0");
+    exec(q);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
+}
+
+qint64 AccountStore::countUnfinishedFrom(const QString &bucket)
+{
+    QSqlQuery &q =
+        prepared("SELECT COUNT(*) FROM accounts WHERE key_pending <> 0 AND created_from = ?");
+    q.bindValue(0, text(bucket));
+    exec(q);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
+}
+
+QList<qint64> AccountStore::unfinishedCreatedBefore(qint64 time)
+{
+    QSqlQuery &q = prepared("SELECT sequence FROM accounts WHERE key_pending <> 0 AND created < ?");
+    q.bindValue(0, time);
+    exec(q);
+    QList<qint64> result;
+    while (q.next())
+        result.append(q.value(0).toLongLong());
+    q.finish();
+    return result;
+}
+
+void AccountStore::setApprovedDomain(qint64 sequence, const QString &domain)
+{
+    QSqlQuery &q = prepared("UPDATE accounts SET approved_domain = ? WHERE sequence = ?");
+    q.bindValue(0, text(domain));
+    q.bindValue(1, sequence);
     exec(q);
 }
 

@@ -32,8 +32,15 @@ public:
     QList<qint64> pendingSequences();
     QList<qint64> sequencesWithDomain();
     QStringList domainsWithPrefix(const QString &prefix, int limit);
+    // Another account's domain lies below domain.
+    bool hasDomainBelow(const QString &domain, qint64 except);
+    // Accounts whose key is not delivered yet: all, or those made from one address bucket.
+    qint64 countUnfinished();
+    qint64 countUnfinishedFrom(const QString &bucket);
+    QList<qint64> unfinishedCreatedBefore(qint64 time);
 
-    void setOnline(qint64 sequence, const QString &address, int port, qint64 time);
+    void setOnline(qint64 sequence, const QString &address, int port, qint64 time,
+                   const QString &seenAddress = QString());
     void setLastReport(qint64 sequence, qint64 time);
     void setOffline(qint64 sequence);
     void setAllOffline();
@@ -44,6 +51,7 @@ public:
                     const QString &userName, const QString &userInfo);
     void setLanguage(qint64 sequence, int language);
     void setKeyPending(qint64 sequence, bool pending);
+    void setApprovedDomain(qint64 sequence, const QString &domain);
     void remove(qint64 sequence);
 
 private:
@@ -52,6 +60,7 @@ private:
     std::optional<Account> fetchOne(QSqlQuery &query);
     QList<qint64> fetchSequences(const char *sql);
     void createSchema();
+    void addMissingColumns();
 
     QString FConnectionName;
     QHash<const char *, QSqlQuery> FStatements;

@@ -19,4 +19,7 @@ public:
     // Runs work, and the publications it makes, as one transaction: many accounts at once
     // cost one commit.
     virtual void batch(const std::function<void()> &work) = 0;
+    // A zone that the service did not make is at, above or below the name: the service never
+    // writes into it, nor makes a zone that would cut into it.
+    virtual bool isForeignName(const QString &name) = 0;
 };

@@ -17,6 +17,9 @@ struct PublishSettings
     QString webAddress;
     // Time to live of SOA and NS rows, and of negative answers.
     int zoneTtl = 60;
+    // Host, alias and mail exchanger records published per account, each kind counted apart;
+    // documents stored before the limit existed may hold more.
+    int recordsPerKind = 100;
 
     static QStringList defaultFreeDomains();
 };

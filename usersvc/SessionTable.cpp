@@ -26,6 +26,12 @@ void SessionTable::close(qint32 userId)
     FSessions.remove(userId);
 }
 
+void SessionTable::closeAccount(qint64 sequence)
+{
+    for (auto it = FSessions.begin(); it != FSessions.end();)
+        it = it->sequence == sequence ? FSessions.erase(it) : std::next(it);
+}
+
 QList<Session> SessionTable::takeExpired(qint64 now)
 {
     QList<Session> expired;

@@ -21,6 +21,8 @@ public:
     // The live session with both id and number, or nullptr.
     Session *find(qint32 userId, qint32 ranNum, qint64 now);
     void close(qint32 userId);
+    // Ends every session of the account.
+    void closeAccount(qint64 sequence);
     // Removes and returns the sessions that outlived their lifetime.
     QList<Session> takeExpired(qint64 now);
     int count() const { return int(FSessions.size()); }

@@ -2,6 +2,8 @@
 
 #include "AccountKey.h"
 #include "AccountStore.h"
+#include "ClientAddress.h"
+#include "DnsSettings.h"
 #include "DomainName.h"
 #include "IClock.h"
 #include "IMailer.h"
@@ -23,34 +25,36 @@ const char InvalidSession[] = "Invalid session";
 const char InvalidKey[] = "Invalid registration key";
 const char NoEmail[] = "The account has no e-mail address";
 
-QString accountKey(qint64 sequence)
-{
-    return QStringLiteral("account:") + QString::number(sequence);
-}
 } // namespace
 
 void UserServiceCore::setLimits(const ServiceLimits &limits)
 {
-    FKeyThrottle = AttemptThrottle(limits);
-    FAnswerThrottle = AttemptThrottle(limits);
+    FLimits = limits;
+    FKeyGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
+    FAnswerGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
     FMailQuota = MailQuota(limits.mailsPerHour);
 }
 
-void UserServiceCore::checkThrottle(const AttemptThrottle &throttle, qint64 sequence, qint64 now)
+void UserServiceCore::setAccessLimits(const AccessLimits &limits)
 {
-    qint64 wait = throttle.waitFor(QStringLiteral("address:") + FClientAddress, now);
-    if (sequence > 0)
-        wait = qMax(wait, throttle.waitFor(accountKey(sequence), now));
+    FAccess = limits;
+    FKeyGuard = SignInGuard(FLimits, limits.addressFreeAttempts);
+    FAnswerGuard = SignInGuard(FLimits, limits.addressFreeAttempts);
+    FCreation = CreationGuard(limits);
+}
+
+void UserServiceCore::setClientAddress(const QString &address)
+{
+    FClientAddress = address;
+    FClientBucket = ClientAddress::bucketOf(address);
+}
+
+void UserServiceCore::checkThrottle(const SignInGuard &guard, qint64 sequence, qint64 now)
+{
+    const qint64 wait = guard.waitFor(sequence, FClientBucket, now);
     if (wait > 0)
         throw QuillonError(
             QStringLiteral("Too many failed attempts; try again in %1 seconds").arg(wait));
-}
-
-void UserServiceCore::failAttempt(AttemptThrottle &throttle, qint64 sequence, qint64 now)
-{
-    throttle.failed(QStringLiteral("address:") + FClientAddress, now);
-    if (sequence > 0)
-        throttle.failed(accountKey(sequence), now);
 }
 
 void UserServiceCore::takeMail(qint64 sequence)
@@ -142,14 +146,16 @@ void UserServiceCore::sweepIfDue(qint64 now)
     if (now - FLastSweep >= 60 || now < FLastSweep) {
         FLastSweep = now;
         expireSessions();
-        FKeyThrottle.prune(now);
-        FAnswerThrottle.prune(now);
+        FKeyGuard.prune(now);
+        FAnswerGuard.prune(now);
+        FCreation.prune(now);
         FMailQuota.prune(now);
     }
 }
 
 void UserServiceCore::expireSessions()
 {
+    expireUnfinished();
     for (const Session &s : FSessions.takeExpired(FClock.nowSecs())) {
         try {
             endSession(s);
@@ -185,6 +191,26 @@ void UserServiceCore::finishPending(const Account &a)
     FStore.setKeyPending(a.sequence, false);
 }
 
+void UserServiceCore::expireUnfinished()
+{
+    const qint64 deadline = FClock.nowSecs() - FAccess.unfinishedLifetimeSecs;
+    for (qint64 sequence : FStore.unfinishedCreatedBefore(deadline)) {
+        FSessions.closeAccount(sequence);
+        try {
+            {
+                AccountTransaction tx(FStore);
+                FStore.remove(sequence);
+                tx.commit();
+            }
+            publish(sequence);
+            RequestLog::write(QStringLiteral("CreationExpired"), sequence, QStringLiteral("ok"));
+        } catch (const QuillonError &e) {
+            RequestLog::write(QStringLiteral("CreationExpired"), sequence,
+                              QStringLiteral("fault: ") + e.message());
+        }
+    }
+}
+
 void UserServiceCore::finishPendingAccounts()
 {
     for (qint64 sequence : FStore.pendingSequences()) {
@@ -216,18 +242,25 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
     sweepIfDue(now);
     qint64 sequence = 0;
     if (RegKey.isEmpty()) {
+        AccountTransaction tx(FStore);
+        FCreation.admit(FClientBucket, now, FStore.countUnfinishedFrom(FClientBucket),
+                        FStore.countUnfinished());
         Account a;
         a.secret = AccountKey::generateSecret();
         a.language = LangId;
         a.keyPending = true;
         a.created = now;
+        a.createdFrom = FClientBucket;
         sequence = FStore.insert(a);
+        tx.commit();
     } else {
         QString secret;
         const bool wellFormed = AccountKey::parse(RegKey, &sequence, &secret);
-        checkThrottle(FKeyThrottle, wellFormed ? sequence : 0, now);
+        if (!wellFormed)
+            sequence = 0;
+        checkThrottle(FKeyGuard, sequence, now);
         if (!wellFormed) {
-            failAttempt(FKeyThrottle, 0, now);
+            FKeyGuard.failed(0, FClientBucket, now);
             fault(InvalidKey);
         }
         // The log names the account that a failed attempt aimed at.
@@ -236,10 +269,10 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
         // Compare against something even for an unknown account, so both cost the same.
         const QString stored = a ? a->secret : QString(AccountKey::SecretLength, u'0');
         if (!AccountKey::equalConstantTime(secret, stored) || !a) {
-            failAttempt(FKeyThrottle, sequence, now);
+            FKeyGuard.failed(sequence, FClientBucket, now);
             fault(InvalidKey);
         }
-        FKeyThrottle.succeeded(accountKey(sequence));
+        FKeyGuard.succeeded(sequence, FClientBucket, now);
         FStore.setLanguage(sequence, LangId);
     }
     FLastSequence = sequence;
@@ -259,7 +292,7 @@ void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP
     if (OnlinePort < 0 || OnlinePort > 65535)
         fault("Invalid port");
     const qint64 now = FClock.nowSecs();
-    FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now);
+    FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now, FClientAddress);
     s.lastSeen = now;
     publish(s.sequence);
 }
@@ -278,21 +311,41 @@ QString UserServiceCore::GetUserInfo(qint32 UserId, qint32 RanNum)
     return UserInfoDocument::render(account(s.sequence));
 }
 
+void UserServiceCore::checkSizes(const QString &userData, const QString &document) const
+{
+    const qsizetype limit = FAccess.userInfoBytes;
+    if (userData.size() > limit || document.toUtf8().size() > limit)
+        throw QuillonError(
+            QStringLiteral("The user data is larger than %1 bytes; nothing was stored").arg(limit));
+    const DnsSettings dns = DnsSettings::fromDocument(document);
+    const struct
+    {
+        const char *kind;
+        qsizetype count;
+    } kinds[] = {
+        {"A", dns.hosts.size()}, {"CNAME", dns.aliases.size()}, {"MX", dns.exchangers.size()}};
+    for (const auto &k : kinds)
+        if (k.count > FAccess.recordsPerKind)
+            throw QuillonError(QStringLiteral("Too many %1 records: at most %2 are kept; nothing "
+                                              "was stored")
+                                   .arg(QLatin1String(k.kind))
+                                   .arg(FAccess.recordsPerKind));
+}
+
 qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString &UserData)
 {
     const Session &s = session(UserId, RanNum);
+    // Counted in characters first, so an oversized text is never parsed.
+    if (UserData.size() > FAccess.userInfoBytes)
+        checkSizes(UserData, QString());
     const UserInfoDocument::Submitted data = UserInfoDocument::parse(UserData);
+    checkSizes(UserData, data.document);
     AccountTransaction tx(FStore);
     const Account a = account(s.sequence);
     QString domain = a.domain;
-    if (data.hasDomain && data.domain.compare(a.domain, Qt::CaseInsensitive) != 0) {
-        if (!data.domain.isEmpty() && !DomainName::isValid(data.domain))
-            fault("Invalid domain name");
-        const std::optional<Account> owner =
-            data.domain.isEmpty() ? std::nullopt : FStore.findByDomain(data.domain);
-        if (owner && owner->sequence != a.sequence)
-            fault("The domain is already registered");
-    }
+    if (data.hasDomain && data.domain.compare(a.domain, Qt::CaseInsensitive) != 0 &&
+        !data.domain.isEmpty())
+        FPolicy.check(data.domain, a.sequence, FStore, FPublisher);
     if (data.hasDomain)
         domain = data.domain;
     QString email = a.email;
@@ -312,14 +365,14 @@ void UserServiceCore::ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString
 {
     const Session &s = session(UserId, RanNum);
     const qint64 now = FClock.nowSecs();
-    checkThrottle(FAnswerThrottle, s.sequence, now);
+    checkThrottle(FAnswerGuard, s.sequence, now);
     AccountTransaction tx(FStore);
     Account a = account(s.sequence);
     if (!AccountKey::equalConstantTime(Answer, a.answer)) {
-        failAttempt(FAnswerThrottle, s.sequence, now);
+        FAnswerGuard.failed(s.sequence, FClientBucket, now);
         fault("The answer is not correct");
     }
-    FAnswerThrottle.succeeded(accountKey(s.sequence));
+    FAnswerGuard.succeeded(s.sequence, FClientBucket, now);
     switch (SecuProperty) {
     case SecuProperty::spEmail:
         checkEmail(NewStr);
@@ -424,8 +477,25 @@ QString UserServiceCore::addAccount(const QString &domain, const QString &email,
     a.question = question;
     a.answer = answer;
     a.created = FClock.nowSecs();
+    // The operator made it, so an own domain needs no further approval.
+    a.approvedDomain = domain;
     a.sequence = FStore.insert(a);
     tx.commit();
     publish(a.sequence);
     return AccountKey::format(a.sequence, a.secret);
+}
+
+bool UserServiceCore::approveDomain(const QString &domain, bool approved)
+{
+    std::optional<Account> a;
+    {
+        AccountTransaction tx(FStore);
+        a = DomainName::isValid(domain) ? FStore.findByDomain(domain) : std::nullopt;
+        if (!a)
+            return false;
+        FStore.setApprovedDomain(a->sequence, approved ? a->domain : QString());
+        tx.commit();
+    }
+    publish(a->sequence);
+    return true;
 }

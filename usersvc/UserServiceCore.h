@@ -1,9 +1,12 @@
 #pragma once
 
-#include "AttemptThrottle.h"
+#include "AccessLimits.h"
+#include "CreationGuard.h"
+#include "DomainPolicy.h"
 #include "MailQuota.h"
 #include "ServiceLimits.h"
 #include "SessionTable.h"
+#include "SignInGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +50,8 @@ public:
     void expireSessions();
     // After a restart: delivers or drops the accounts whose creating session was lost.
     void finishPendingAccounts();
+    // Removes the accounts whose creation did not finish in time, freeing their domains.
+    void expireUnfinished();
     // Creates a complete account; returns its key.
     QString addAccount(const QString &domain, const QString &email, const QString &userName,
                        const QString &question, const QString &answer);
@@ -55,8 +60,14 @@ public:
     // Publication is off until a publisher is set.
     void setPublisher(IZonePublisher *publisher) { FPublisher = publisher; }
     void setLimits(const ServiceLimits &limits);
-    // The address of the client whose request runs next, for the throttles.
-    void setClientAddress(const QString &address) { FClientAddress = address; }
+    void setAccessLimits(const AccessLimits &limits);
+    void setDomainPolicy(const DomainPolicy &policy) { FPolicy = policy; }
+    // The address of the client whose request runs next, as the service sees it: for the
+    // throttles and the published current address.
+    void setClientAddress(const QString &address);
+    // The operator's approval of an own domain (outside the free parents); returns false when
+    // no account has the domain.
+    bool approveDomain(const QString &domain, bool approved);
     // After a restart no session survives: every account is offline until it signs in again.
     void markAllOffline();
     // Writes every account's records afresh.
@@ -78,8 +89,8 @@ private:
     void sweepIfDue(qint64 now);
     void publish(qint64 sequence);
     bool ownedByOther(const QString &name, const Account &account);
-    void checkThrottle(const AttemptThrottle &throttle, qint64 sequence, qint64 now);
-    void failAttempt(AttemptThrottle &throttle, qint64 sequence, qint64 now);
+    void checkThrottle(const SignInGuard &guard, qint64 sequence, qint64 now);
+    void checkSizes(const QString &userData, const QString &document) const;
     void takeMail(qint64 sequence);
 
     AccountStore &FStore;
@@ -91,7 +102,12 @@ private:
     QString FMailFrom = QStringLiteral("quillon-usersvc@localhost");
     IZonePublisher *FPublisher = nullptr;
     QString FClientAddress;
-    AttemptThrottle FKeyThrottle{ServiceLimits()};
-    AttemptThrottle FAnswerThrottle{ServiceLimits()};
+    QString FClientBucket;
+    ServiceLimits FLimits;
+    AccessLimits FAccess;
+    DomainPolicy FPolicy;
+    SignInGuard FKeyGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
+    SignInGuard FAnswerGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
+    CreationGuard FCreation;
     MailQuota FMailQuota{ServiceLimits().mailsPerHour};
 };

@@ -10,6 +10,16 @@
 namespace {
 using Status = QHttpServerResponder::StatusCode;
 
+QByteArray forwardedFor(const QHttpServerRequest &request)
+{
+    // Every X-Forwarded-For line counts, in order, as one list.
+    QByteArray list;
+    for (const auto &header : request.headers())
+        if (header.first.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0)
+            list += (list.isEmpty() ? QByteArray() : QByteArray(",")) + header.second;
+    return list;
+}
+
 void writePlain(QHttpServerResponder &responder, Status status, const QByteArray &text)
 {
     responder.write(text, {{"Content-Type", "text/plain; charset=utf-8"}}, status);
@@ -42,8 +52,8 @@ bool UserSvcHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
         writePlain(responder, Status::PayloadTooLarge, "Request body too large\n");
         return true;
     }
-    const SoapDispatcher::Reply reply =
-        FDispatcher.dispatch(request.body(), socket->peerAddress().toString());
+    const QHostAddress client = FClients.resolve(socket->peerAddress(), forwardedFor(request));
+    const SoapDispatcher::Reply reply = FDispatcher.dispatch(request.body(), client.toString());
     responder.write(reply.body, {{"Content-Type", "text/xml; charset=utf-8"}},
                     Status(reply.status));
     return true;

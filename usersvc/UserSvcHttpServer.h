@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClientAddress.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 
@@ -17,6 +19,8 @@ public:
     explicit UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent = nullptr);
     // The bound port, 0 on failure.
     quint16 listenOn(const QHostAddress &address, quint16 port);
+    // Whose X-Forwarded-For is believed; by default nobody's.
+    void setClientAddress(const ClientAddress &clients) { FClients = clients; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -24,4 +28,5 @@ protected:
 
 private:
     SoapDispatcher &FDispatcher;
+    ClientAddress FClients;
 };

@@ -9,20 +9,24 @@
 #include <cstdio>
 
 namespace {
-const char Usage[] =
+const char UsageHead[] =
     "usage: quillon-usersvc --listen HOST:PORT --db FILE --outbox DIR [--smtp URL]\n"
     "                       [--mail-from ADDRESS] [--port-file FILE] [--quiet]\n"
     "                       [--pdns sqlite:FILE | --pdns postgresql:CONNINFO]\n"
     "                       [--pdns-ns NAME,...] [--free-domains NAME,...]\n"
     "                       [--web HOST:PORT] [--web-address IPV4]\n"
     "                       [--free-attempts N] [--first-delay SECS] [--max-delay SECS]\n"
-    "                       [--mails-per-hour N]\n"
+    "                       [--mails-per-hour N]\n";
+const char UsageTail[] =
     "       quillon-usersvc add-account --db FILE --domain D --email E [--name N]\n"
-    "                       [--question Q --answer -]   (the answer is read from stdin)";
+    "                       [--question Q --answer -]   (the answer is read from stdin)\n"
+    "       quillon-usersvc approve-domain|revoke-domain --db FILE DOMAIN\n"
+    "                       [--pdns ... [--pdns-ns ...] [--free-domains ...]]";
 
 [[noreturn]] void usage(const QString &problem)
 {
-    throw QuillonError(problem + u'\n' + QString::fromLatin1(Usage));
+    throw QuillonError(problem + u'\n' + QString::fromLatin1(UsageHead) +
+                       QString::fromLatin1(AccessOptions::Usage) + QString::fromLatin1(UsageTail));
 }
 
 void parseHostPort(const QString &option, const QString &text, QHostAddress *address,
@@ -134,6 +138,7 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
                   value("max-delay"),
                   value("mails-per-hour"),
                   QCommandLineOption(QStringLiteral("quiet"))});
+    AccessOptions::addTo(p);
     p.addPositionalArgument(QStringLiteral("command"), QString());
     if (!p.parse(arguments))
         usage(p.errorText());
@@ -159,6 +164,15 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
         }
         return o;
     }
+    const QString command = positional.value(0);
+    if (command == u"approve-domain" || command == u"revoke-domain") {
+        o.mode = command == u"approve-domain" ? Mode::ApproveDomain : Mode::RevokeDomain;
+        if (positional.size() != 2)
+            usage(command + QStringLiteral(" takes one DOMAIN"));
+        o.domain = positional.at(1);
+        parsePublication(p, &o);
+        return o;
+    }
     if (!positional.isEmpty())
         usage(QStringLiteral("unknown command: ") + positional.join(u' '));
     if (!p.isSet(QStringLiteral("listen")) || !p.isSet(QStringLiteral("outbox")))
@@ -166,6 +180,12 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
     parseHostPort(QStringLiteral("--listen"), p.value(QStringLiteral("listen")), &o.host, &o.port);
     parsePublication(p, &o);
     parseLimits(p, &o);
+    try {
+        o.access = AccessOptions::parse(p);
+    } catch (const QuillonError &e) {
+        usage(e.message());
+    }
+    o.publish.recordsPerKind = o.access.limits.recordsPerKind;
     o.outbox = p.value(QStringLiteral("outbox"));
     o.smtp = p.value(QStringLiteral("smtp"));
     o.mailFrom = p.value(QStringLiteral("mail-from"));

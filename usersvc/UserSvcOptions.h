@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessOptions.h"
 #include "PublishSettings.h"
 #include "ServiceLimits.h"
 
@@ -13,7 +14,9 @@ struct UserSvcOptions
     enum class Mode
     {
         Serve,
-        AddAccount
+        AddAccount,
+        ApproveDomain,
+        RevokeDomain
     };
 
     Mode mode = Mode::Serve;
@@ -30,6 +33,7 @@ struct UserSvcOptions
     QHostAddress webHost;
     quint16 webPort = 0;
     ServiceLimits limits;
+    AccessOptions access;
     QString domain;
     QString email;
     QString name;

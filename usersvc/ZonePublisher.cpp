@@ -212,6 +212,16 @@ qint64 ZonePublisher::ensureZone(const QString &zone, qint64 owner)
         const qint64 id = find.value(0).toLongLong();
         const QString current = find.value(1).toString();
         find.finish();
+        QSqlQuery &mark =
+            prepared(QStringLiteral("SELECT 1 FROM quillon_zones WHERE domain_id = ?"));
+        mark.bindValue(0, id);
+        exec(mark);
+        const bool ours = mark.next();
+        mark.finish();
+        if (!ours)
+            throw QuillonError(
+                QStringLiteral("The zone %1 was not made by the service; it is left alone")
+                    .arg(zone));
         if (current != account) {
             QSqlQuery &own =
                 prepared(QStringLiteral("UPDATE quillon_zones SET owner = ? WHERE domain_id = ?"));
@@ -436,6 +446,34 @@ void ZonePublisher::replace(const Account &account, const AccountRecords &wanted
         raiseSerial(id);
     commit();
     tx.done();
+}
+
+bool ZonePublisher::isForeignName(const QString &name)
+{
+    QSqlQuery &exact = prepared(
+        QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
+                       " WHERE d.name = ? AND z.domain_id IS NULL"));
+    const QString lower = name.toLower();
+    for (qsizetype from = 0; from >= 0;) {
+        exact.bindValue(0, lower.mid(from));
+        exec(exact);
+        const bool found = exact.next();
+        exact.finish();
+        if (found)
+            return true;
+        from = lower.indexOf(u'.', from);
+        if (from >= 0)
+            ++from;
+    }
+    // Domain names hold no LIKE wildcards.
+    QSqlQuery &below = prepared(
+        QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
+                       " WHERE d.name LIKE ? AND z.domain_id IS NULL LIMIT 1"));
+    below.bindValue(0, QString(QStringLiteral("%.") + lower));
+    exec(below);
+    const bool found = below.next();
+    below.finish();
+    return found;
 }
 
 void ZonePublisher::withdraw(qint64 sequence)

@@ -27,6 +27,7 @@ public:
     void publish(const Account &account, const AccountRecords::ForeignName &foreign) override;
     void withdraw(qint64 sequence) override;
     void batch(const std::function<void()> &work) override;
+    bool isForeignName(const QString &name) override;
 
     // "sqlite:FILE" or "postgresql:CONNINFO" is well formed.
     static bool isValidTarget(const QString &target);

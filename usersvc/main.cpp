@@ -1,4 +1,6 @@
 #include "AccountStore.h"
+#include "ClientAddress.h"
+#include "DomainPolicy.h"
 #include "DomainWebServer.h"
 #include "OutboxMailer.h"
 #include "QuillonError.h"
@@ -39,6 +41,36 @@ int addAccount(const UserSvcOptions &o)
     UserServiceCore core(store, mailer, clock);
     const QString key = core.addAccount(o.domain, o.email, o.name, o.question, o.answer);
     std::printf("%s\n", key.toUtf8().constData());
+    return 0;
+}
+
+DomainPolicy policyOf(const UserSvcOptions &o)
+{
+    return DomainPolicy(
+        {o.publish.freeDomains, o.publish.nameServers, o.access.webNames, o.access.reserved});
+}
+
+// The operator's word on an own domain; with --pdns the zone appears or goes at once,
+// otherwise at the account's next change or the service's next start.
+int approveDomain(const UserSvcOptions &o)
+{
+    AccountStore store;
+    store.open(o.db);
+    NoMailer mailer;
+    SystemClock clock;
+    UserServiceCore core(store, mailer, clock);
+    std::unique_ptr<ZonePublisher> publisher;
+    if (!o.publish.target.isEmpty()) {
+        publisher = std::make_unique<ZonePublisher>(o.publish, clock);
+        publisher->open();
+        core.setPublisher(publisher.get());
+    }
+    const bool approve = o.mode == UserSvcOptions::Mode::ApproveDomain;
+    if (!core.approveDomain(o.domain, approve))
+        throw QuillonError(QStringLiteral("No account has the domain %1").arg(o.domain));
+    if (approve && policyOf(o).isUnderFreeParent(o.domain))
+        RequestLog::note(
+            QStringLiteral("%1 is under a free parent and needed no approval").arg(o.domain));
     return 0;
 }
 
@@ -102,6 +134,8 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     if (!o.mailFrom.isEmpty())
         core.setMailFrom(o.mailFrom);
     core.setLimits(o.limits);
+    core.setAccessLimits(o.access.limits);
+    core.setDomainPolicy(policyOf(o));
     core.markAllOffline();
     core.finishPendingAccounts();
     const std::unique_ptr<ZonePublisher> publisher = startPublication(o, clock);
@@ -112,6 +146,7 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     const std::unique_ptr<DomainWebServer> web = startWeb(o, store);
     SoapDispatcher dispatcher(core);
     UserSvcHttpServer server(dispatcher);
+    server.setClientAddress(ClientAddress(o.access.trustedProxies));
     const quint16 port = server.listenOn(o.host, o.port);
     if (port == 0)
         throw QuillonError(
@@ -143,6 +178,8 @@ int main(int argc, char **argv)
         const UserSvcOptions options = UserSvcOptions::parse(app.arguments());
         if (options.mode == UserSvcOptions::Mode::AddAccount)
             return addAccount(options);
+        if (options.mode != UserSvcOptions::Mode::Serve)
+            return approveDomain(options);
         return serve(app, options);
     } catch (const QuillonError &e) {
         std::fprintf(stderr, "quillon-usersvc: %s\n", e.message().toUtf8().constData());

@@ -1,11 +1,16 @@
 #include "UserSvcHarness.h"
 
 #include "AccountStore.h"
+#include "ClientAddress.h"
+#include "DomainPolicy.h"
 #include "DomainWebServer.h"
 #include "OutboxMailer.h"
+#include "PackedIpv4.h"
 #include "QuillonError.h"
+#include "RawHttp.h"
 #include "RequestLog.h"
 #include "SoapDispatcher.h"
+#include "SoapRequestText.h"
 #include "UserServiceCore.h"
 #include "UserSoapFace.h"
 #include "UserSvcHttpServer.h"
@@ -45,6 +50,10 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             FMailer = std::make_unique<OutboxMailer>(outbox());
             FCore = std::make_unique<UserServiceCore>(*FStore, *FMailer, FClock);
             FCore->setLimits(setup.limits);
+            FCore->setAccessLimits(setup.access);
+            FCore->setDomainPolicy(
+                DomainPolicy({setup.zones.freeDomains, setup.zones.nameServers,
+                              DomainPolicy::defaultWebNames(), AccessLimits::defaultReserved()}));
             if (setup.publish) {
                 PublishSettings p = setup.zones;
                 if (p.target.isEmpty())
@@ -64,6 +73,9 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             }
             FDispatcher = std::make_unique<SoapDispatcher>(*FCore);
             FServer = std::make_unique<UserSvcHttpServer>(*FDispatcher);
+            QList<QPair<QHostAddress, int>> proxies;
+            ClientAddress::parseProxies(setup.trustedProxies, &proxies);
+            FServer->setClientAddress(ClientAddress(proxies));
             FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
         },
         Qt::BlockingQueuedConnection);
@@ -124,6 +136,26 @@ void UserSvcHarness::onService(const std::function<void(UserServiceCore &)> &wor
 {
     QMetaObject::invokeMethod(
         FContext, [this, &work] { work(*FCore); }, Qt::BlockingQueuedConnection);
+}
+
+int UserSvcHarness::notifyOnline(qint32 userId, qint32 ranNum, const QString &forwardedFor)
+{
+    const auto param = [](const char *name, qint64 value) -> QByteArray {
+        return QByteArray("<") + name + " xsi:type=\"xsd:int\">" + QByteArray::number(value) +
+               "</" + name + ">";
+    };
+    const QByteArray body = SoapRequestText(
+        "NotifyOnline",
+        param("UserId", userId) + param("RanNum", ranNum) +
+            param("OnlineIP", PackedIpv4::fromDotted(QStringLiteral("192.168.1.10"))) +
+            param("OnlinePort", 80));
+    const QByteArray request = "POST /services/UserSoapSvc.dll/soap/IUserOperation HTTP/1.1\r\n"
+                               "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                               "X-Forwarded-For: " +
+                               forwardedFor.toLatin1() +
+                               "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                               "\r\n\r\n" + body;
+    return rawExchange(FPort, request).status;
 }
 
 QVariant UserSvcHarness::queryValue(const QString &sql, const QVariantList &bind)

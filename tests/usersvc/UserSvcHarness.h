@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessLimits.h"
 #include "IClock.h"
 #include "PublishSettings.h"
 #include "QuillonError.h"
@@ -56,6 +57,9 @@ public:
         PublishSettings zones = defaultPublish();
         bool web = false;
         ServiceLimits limits;
+        AccessLimits access;
+        // Whose X-Forwarded-For the service believes.
+        QString trustedProxies;
 
         static PublishSettings defaultPublish();
     };
@@ -78,6 +82,10 @@ public:
     QStringList takeNewMails();
     // Runs on the service's thread and waits for it.
     void onService(const std::function<void(UserServiceCore &)> &work);
+    // NotifyOnline over a raw connection that says it forwards for forwardedFor (the service
+    // believes it only when 127.0.0.1 is a trusted proxy); reports 192.168.1.10, a router's
+    // private address. Returns the HTTP status.
+    int notifyOnline(qint32 userId, qint32 ranNum, const QString &forwardedFor);
     // A fresh read of one value from the database, beside the service's own connection.
     QVariant queryValue(const QString &sql, const QVariantList &bind = {});
 

@@ -64,7 +64,8 @@ TEST(UserSvcPostgresTest, AccountsPublishIntoPostgresql)
     svc->PutUserInfo(id, RanNum, doc);
     svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("203.0.113.44")), 0);
     EXPECT_EQ(dns.contents(QStringLiteral("pg.quillon.example"), QStringLiteral("A")),
-              QStringList{QStringLiteral("203.0.113.44")});
+              QStringList{QStringLiteral("127.0.0.1")})
+        << "the address the service sees, not the reported one";
     EXPECT_EQ(dns.contents(QStringLiteral("www.pg.quillon.example"), QStringLiteral("A")),
               QStringList{QStringLiteral("192.0.2.44")});
     svc->LogOut(id, RanNum);

@@ -50,6 +50,8 @@ UserSvcHarness::Setup publishing()
     UserSvcHarness::Setup s;
     s.publish = true;
     s.web = true;
+    // The test's requests stand for clients behind a proxy on 127.0.0.1.
+    s.trustedProxies = QStringLiteral("127.0.0.1");
     return s;
 }
 
@@ -116,7 +118,7 @@ TEST_F(UserSvcPublishTest, MainRecordFollowsSignInSignOutAndExpiry)
     EXPECT_EQ(a(demo), QStringList{QStringLiteral("192.0.2.9")}) << "signed in, no address yet";
     const qint64 before = serialOf(*dns, QStringLiteral("quillon.example"));
 
-    svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("203.0.113.7")), 80);
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.7")), 200);
     const QList<PdnsServer::Answer> online = dns->ask(demo, QStringLiteral("A"));
     ASSERT_EQ(online.size(), 1);
     EXPECT_EQ(online[0].content, QStringLiteral("203.0.113.7"));
@@ -124,14 +126,14 @@ TEST_F(UserSvcPublishTest, MainRecordFollowsSignInSignOutAndExpiry)
     EXPECT_GT(serialOf(*dns, QStringLiteral("quillon.example")), before);
 
     // A heartbeat from a new address moves the record; the old one is gone.
-    svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("203.0.113.8")), 80);
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.8")), 200);
     EXPECT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.8")});
 
     svc->LogOut(id, RanNum);
     EXPECT_EQ(a(demo), QStringList{QStringLiteral("192.0.2.9")}) << "after LogOut";
 
     const qint32 again = svc->LogIn(key, Lang, RanNum);
-    svc->NotifyOnline(again, RanNum, PackedIpv4::fromDotted(QStringLiteral("203.0.113.9")), 80);
+    ASSERT_EQ(harness.notifyOnline(again, RanNum, QStringLiteral("203.0.113.9")), 200);
     EXPECT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.9")});
     harness.clock().advance(SessionTable::Lifetime + 1);
     harness.onService([](UserServiceCore &core) { core.expireSessions(); });
@@ -157,7 +159,7 @@ TEST_F(UserSvcPublishTest, OnlineChoicesPickTheAddress)
                 doc, QStringLiteral("OnlineFixedIP"),
                 QString::number(PackedIpv4::fromDotted(QStringLiteral("198.51.100.77"))));
         });
-        svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("198.51.100.1")), 0);
+        ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("198.51.100.1")), 200);
         EXPECT_EQ(a(demo), QStringList{QString::fromLatin1(c.expected)}) << "OnlineType " << c.type;
         svc->LogOut(id, RanNum);
     }
@@ -221,7 +223,7 @@ TEST_F(UserSvcPublishTest, RecordsStayUnderTheirOwnAccountsDomain)
     });
     svc->LogOut(parent, RanNum);
     const qint32 child = svc->LogIn(childKey, Lang, RanNum);
-    svc->NotifyOnline(child, RanNum, PackedIpv4::fromDotted(QStringLiteral("198.51.100.5")), 0);
+    ASSERT_EQ(harness.notifyOnline(child, RanNum, QStringLiteral("198.51.100.5")), 200);
 
     EXPECT_EQ(a(QStringLiteral("kid.family.quillon.example")),
               QStringList{QStringLiteral("198.51.100.5")});
@@ -245,7 +247,19 @@ TEST_F(UserSvcPublishTest, OwnDomainIsAZoneOfItsOwnAndMovesWithTheDomain)
         return withElement(doc, QStringLiteral("Domain"), QStringLiteral("moved.example.net"));
     });
     EXPECT_EQ(serialOf(*dns, QStringLiteral("home.example.org")), -1) << "the old zone is gone";
+    EXPECT_EQ(serialOf(*dns, QStringLiteral("moved.example.net")), -1)
+        << "a new own domain waits for the operator";
+    bool approved = false;
+    harness.onService([&approved](UserServiceCore &core) {
+        approved = core.approveDomain(QStringLiteral("moved.example.net"), true);
+    });
+    EXPECT_TRUE(approved);
     EXPECT_EQ(a(QStringLiteral("moved.example.net")), QStringList{QStringLiteral("127.0.0.80")});
-    svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("198.51.100.9")), 0);
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("198.51.100.9")), 200);
     EXPECT_EQ(a(QStringLiteral("moved.example.net")), QStringList{QStringLiteral("198.51.100.9")});
+
+    harness.onService([](UserServiceCore &core) {
+        core.approveDomain(QStringLiteral("moved.example.net"), false);
+    });
+    EXPECT_EQ(serialOf(*dns, QStringLiteral("moved.example.net")), -1) << "revoked";
 }

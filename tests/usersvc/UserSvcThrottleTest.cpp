@@ -79,14 +79,22 @@ TEST_F(UserSvcThrottleTest, WrongKeysFromOneAddressAreSlowedNotOthers)
         EXPECT_TRUE(logInFrom(attacker, wrong).contains("Invalid registration key"));
     const QByteArray slowed = logInFrom(attacker, wrong);
     EXPECT_TRUE(slowed.contains(Throttled.toUtf8())) << slowed.constData();
+    // The owner's key from elsewhere is never held back by the guesses.
+    EXPECT_GT(svc->LogIn(target, 0, RanNum), 0);
+
+    // Spread over many accounts, the guesses slow the address as a whole.
+    const AccessLimits access;
+    for (int i = limits.freeAttempts; i < access.addressFreeAttempts; ++i)
+        EXPECT_TRUE(logInFrom(attacker, QStringLiteral("%1-%2").arg(100 + i).arg(QString(20, u'Q')))
+                        .contains("Invalid registration key"));
     EXPECT_TRUE(logInFrom(attacker, bystander).contains(Throttled.toUtf8()))
         << "the address is slowed whatever account it tries";
 
     // Another address signs in to another account at once.
     EXPECT_GT(svc->LogIn(bystander, 0, RanNum), 0);
-    // The aimed-at account waits out the back-off, never more than the limit.
+    // The slowed address waits out the back-off, never more than the limit.
     harness.clock().advance(limits.maxDelaySecs);
-    EXPECT_GT(svc->LogIn(target, 0, RanNum), 0);
+    EXPECT_TRUE(logInFrom(attacker, target).contains("<return"));
 }
 
 TEST_F(UserSvcThrottleTest, MailRequestsBeyondTheLimitWriteNoMail)
