@@ -122,5 +122,5 @@ void DomainPolicy::check(const QString &domain, qint64 sequence, AccountStore &s
     if (store.hasDomainBelow(name, sequence))
         refuse("The domain lies above another account's domain");
     if (publisher && publisher->isForeignName(name))
-        refuse("The domain lies in a zone that the service does not manage");
+        refuse("The domain touches a zone that the service does not manage");
 }

@@ -20,8 +20,8 @@ QByteArray intParam(const char *name, qint64 value)
 } // namespace
 
 LoadClient::LoadClient(const QString &host, quint16 port, int index, const QString &key,
-                       bool moving)
-    : FHost(host), FPort(port), FIndex(index), FKey(key), FMoving(moving)
+                       bool moving, bool forwarded)
+    : FHost(host), FPort(port), FIndex(index), FKey(key), FMoving(moving), FForwarded(forwarded)
 {}
 
 LoadClient::~LoadClient()
@@ -72,12 +72,13 @@ QByteArray LoadClient::readReply()
     }
 }
 
-QByteArray LoadClient::call(const QByteArray &body)
+QByteArray LoadClient::call(const QByteArray &body, const QByteArray &extraHeaders)
 {
-    const QByteArray request = "POST " + Path + " HTTP/1.1\r\nHost: " + FHost.toLatin1() +
-                               "\r\nContent-Type: text/xml\r\nSOAPAction: \"\"\r\n"
-                               "Connection: Keep-Alive\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray request =
+        "POST " + Path + " HTTP/1.1\r\nHost: " + FHost.toLatin1() +
+        "\r\nContent-Type: text/xml\r\nSOAPAction: \"\"\r\n" + extraHeaders +
+        "Connection: Keep-Alive\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body;
     qsizetype sent = 0;
     while (sent < request.size()) {
         const ssize_t n =
@@ -107,7 +108,13 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
     const QByteArray session = intParam("UserId", userId) + intParam("RanNum", ranNum);
     // 10.0.<index>.1 (and .2 when moving), packed with the first number in the low byte.
     QByteArray notify[2];
+    QByteArray forwardedFor[2];
     for (quint32 last : {1u, 2u}) {
+        if (FForwarded)
+            forwardedFor[last - 1] = QStringLiteral("X-Forwarded-For: 10.0.%1.%2\r\n")
+                                         .arg(FIndex & 0xff)
+                                         .arg(last)
+                                         .toLatin1();
         const qint64 ip = qint32(10u | (quint32(FIndex & 0xff) << 16) | (last << 24));
         notify[last - 1] = SoapRequestText("NotifyOnline", session + intParam("OnlineIP", ip) +
                                                                intParam("OnlinePort", 80));
@@ -116,7 +123,7 @@ void LoadClient::run(const std::atomic<bool> &stop, Clock::time_point measureFro
     FLatencies.reserve(1 << 16);
     while (!stop.load(std::memory_order_relaxed)) {
         const Clock::time_point start = Clock::now();
-        const bool ok = !call(notify[turn]).isNull();
+        const bool ok = !call(notify[turn], forwardedFor[turn]).isNull();
         turn = FMoving ? 1 - turn : 0;
         const Clock::time_point end = Clock::now();
         if (!ok) {

@@ -15,8 +15,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // moving: alternate between two addresses, so every report is a change.
+    // forwarded: every call carries X-Forwarded-For with the reported address.
     LoadClient(const QString &host, quint16 port, int index, const QString &key = QString(),
-               bool moving = false);
+               bool moving = false, bool forwarded = false);
     ~LoadClient();
 
     // Runs until stop is set; calls that start before measureFrom are not recorded.
@@ -29,7 +30,7 @@ public:
 private:
     bool connectSocket();
     // Sends one SOAP call; returns the reply body, or an empty array on failure.
-    QByteArray call(const QByteArray &body);
+    QByteArray call(const QByteArray &body, const QByteArray &extraHeaders = QByteArray());
     QByteArray readReply();
 
     QString FHost;
@@ -37,6 +38,7 @@ private:
     int FIndex;
     QString FKey;
     bool FMoving;
+    bool FForwarded;
     int FSocket = -1;
     QByteArray FBuffer;
     std::vector<double> FLatencies;

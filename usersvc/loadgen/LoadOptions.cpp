@@ -9,12 +9,15 @@ const char Usage[] =
     "usage: quillon-usersvc-loadgen [--db FILE [--seed N]] [--service PATH | --connect HOST:PORT]\n"
     "                               [--clients N] [--seconds S] [--warmup S]\n"
     "                               [--pdns sqlite:FILE|postgresql:CONNINFO] [--moving]\n"
+    "                               [--forwarded]\n"
     "  --seed N      add accounts to FILE until it holds N (run before --service)\n"
     "  --service P   start the service program P on FILE, load it, report its memory, stop it;\n"
     "                each client signs in to an account of its own, loadN.quillon.example\n"
     "  --connect A   load a service that is already listening on A\n"
     "  --pdns T      with --service: the service publishes into T\n"
-    "  --moving      every NotifyOnline reports a new address (each one is a DNS change)";
+    "  --moving      every NotifyOnline reports a new address (each one is a DNS change)\n"
+    "  --forwarded   each call carries X-Forwarded-For with the reported address; with\n"
+    "                --service, the service trusts 127.0.0.1 as a proxy";
 
 int number(const QCommandLineParser &p, const char *name, int fallback, int minimum)
 {
@@ -37,7 +40,8 @@ LoadOptions LoadOptions::parse(const QStringList &arguments)
     };
     p.addOptions({value("db"), value("seed"), value("service"), value("connect"), value("clients"),
                   value("seconds"), value("warmup"), value("pdns"),
-                  QCommandLineOption(QStringLiteral("moving"))});
+                  QCommandLineOption(QStringLiteral("moving")),
+                  QCommandLineOption(QStringLiteral("forwarded"))});
     if (!p.parse(arguments))
         throw QuillonError(p.errorText() + u'\n' + QString::fromLatin1(Usage));
     LoadOptions o;
@@ -50,6 +54,7 @@ LoadOptions LoadOptions::parse(const QStringList &arguments)
     o.warmupSeconds = number(p, "warmup", 1, 0);
     o.pdns = p.value(QStringLiteral("pdns"));
     o.moving = p.isSet(QStringLiteral("moving"));
+    o.forwarded = p.isSet(QStringLiteral("forwarded"));
     if ((o.seed > 0 || !o.service.isEmpty()) && o.db.isEmpty())
         throw QuillonError(QStringLiteral("--seed and --service need --db\n") +
                            QString::fromLatin1(Usage));

@@ -16,6 +16,10 @@ struct LoadOptions
     QString pdns;
     // Every NotifyOnline reports another address, so each one changes the published record.
     bool moving = false;
+    // Each call says it comes through a proxy for the address it reports, and the service
+    // believes the loopback proxy: with the published address being the one the service sees,
+    // this is what makes --moving change the records.
+    bool forwarded = false;
 
     // Throws QuillonError with a usage message.
     static LoadOptions parse(const QStringList &arguments);

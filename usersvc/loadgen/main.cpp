@@ -90,7 +90,8 @@ void load(const QString &host, quint16 port, const LoadOptions &o, const QString
 {
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < o.clients; ++i)
-        clients.push_back(std::make_unique<LoadClient>(host, port, i, keys.value(i), o.moving));
+        clients.push_back(
+            std::make_unique<LoadClient>(host, port, i, keys.value(i), o.moving, o.forwarded));
     std::atomic<bool> stop{false};
     const auto measureFrom = LoadClient::Clock::now() + std::chrono::seconds(o.warmupSeconds);
     std::vector<std::thread> threads;
@@ -132,6 +133,8 @@ int runService(const LoadOptions &o)
     if (!o.pdns.isEmpty())
         arguments << QStringLiteral("--pdns") << o.pdns << QStringLiteral("--web-address")
                   << QStringLiteral("127.0.0.1");
+    if (o.forwarded)
+        arguments << QStringLiteral("--trusted-proxy") << QStringLiteral("127.0.0.1");
     QProcess svc;
     svc.setStandardErrorFile(dir.filePath(QStringLiteral("service.log")));
     svc.start(o.service, arguments);
