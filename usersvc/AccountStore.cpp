@@ -131,6 +131,11 @@ void AccountStore::addMissingColumns()
         if (!query.exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN %1 %2")
                             .arg(name, QString::fromLatin1(column[1]))))
             fail(query.lastError());
+        // Domains served before approvals existed stay served; the operator may revoke them.
+        if (name == u"approved_domain" &&
+            !query.exec(QStringLiteral("UPDATE accounts SET approved_domain = domain"
+                                       " WHERE domain IS NOT NULL")))
+            fail(query.lastError());
     }
 }
 

@@ -478,6 +478,7 @@ TEST(UserSvcAccessTest, OlderDatabaseOpensWithItsAccounts)
     EXPECT_EQ(a->secret, QStringLiteral("S3CRET"));
     EXPECT_EQ(a->onlineAddress, QStringLiteral("192.0.2.3"));
     EXPECT_TRUE(a->seenAddress.isEmpty());
+    EXPECT_EQ(a->approvedDomain, a->domain) << "a domain served before stays served";
     store.setOnline(a->sequence, QStringLiteral("192.0.2.4"), 1, 2, QStringLiteral("198.51.100.4"));
     EXPECT_EQ(store.find(a->sequence)->seenAddress, QStringLiteral("198.51.100.4"));
 }

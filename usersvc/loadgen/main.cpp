@@ -32,6 +32,8 @@ void seed(const QString &db, qint64 wanted)
             Account a;
             a.secret = AccountKey::generateSecret();
             a.domain = QStringLiteral("seed%1.load.quillon.test").arg(have);
+            // Served like an operator's account, so publication writes every one.
+            a.approvedDomain = a.domain;
             a.email = QStringLiteral("seed%1@load.quillon.test").arg(have);
             a.userName = QStringLiteral("Seed %1").arg(have);
             a.question = QStringLiteral("Seeded?");
