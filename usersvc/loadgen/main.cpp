@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 void seed(const QString &db, qint64 wanted)
@@ -88,7 +89,21 @@ QStringList clientKeys(const LoadOptions &o)
     return keys;
 }
 
-void load(const QString &host, quint16 port, const LoadOptions &o, const QStringList &keys = {})
+// User and system CPU time a process has used, in seconds.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The command name may hold spaces; the fields after it are counted from its closing ")".
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return fields.size() > 12 ? (fields[11].toLongLong() + fields[12].toLongLong()) / ticks : -1;
+}
+
+// Returns the number of calls measured.
+size_t load(const QString &host, quint16 port, const LoadOptions &o, const QStringList &keys = {})
 {
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < o.clients; ++i)
@@ -121,6 +136,7 @@ void load(const QString &host, quint16 port, const LoadOptions &o, const QString
                 static_cast<long long>(failures));
     std::printf("latency ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", pct(0.50), pct(0.90),
                 pct(0.99), all.empty() ? 0.0 : all.back());
+    return all.size();
 }
 
 int runService(const LoadOptions &o)
@@ -152,8 +168,14 @@ int runService(const LoadOptions &o)
         throw QuillonError(QStringLiteral("the service did not start listening"));
     const quint16 port = quint16(file.readAll().trimmed().toUInt());
     const auto idle = memoryOf(svc.processId());
-    load(QStringLiteral("127.0.0.1"), port, o, keys);
+    const double cpuBefore = cpuSecondsOf(svc.processId());
+    const size_t calls = load(QStringLiteral("127.0.0.1"), port, o, keys);
+    const double cpu = cpuSecondsOf(svc.processId()) - cpuBefore;
     const auto loaded = memoryOf(svc.processId());
+    // Less disturbed by other work on the machine than calls per second: the service's own
+    // CPU time (warm-up calls included) over the calls measured.
+    std::printf("service CPU %.2f s, %.0f us per measured call\n", cpu,
+                calls ? cpu * 1e6 / double(calls) : 0.0);
     AccountStore store;
     store.open(o.db);
     std::printf("service memory with %lld accounts: idle VmRSS %.1f MiB; after load VmRSS %.1f MiB,"
