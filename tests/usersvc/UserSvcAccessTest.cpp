@@ -7,6 +7,7 @@
 #include "SoapRequestText.h"
 #include "UserServiceCore.h"
 #include "UserSvcHarness.h"
+#include "ZonePublisher.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -481,4 +482,24 @@ TEST(UserSvcAccessTest, OlderDatabaseOpensWithItsAccounts)
     EXPECT_EQ(a->approvedDomain, a->domain) << "a domain served before stays served";
     store.setOnline(a->sequence, QStringLiteral("192.0.2.4"), 1, 2, QStringLiteral("198.51.100.4"));
     EXPECT_EQ(store.find(a->sequence)->seenAddress, QStringLiteral("198.51.100.4"));
+}
+
+TEST(UserSvcAccessTest, HandMadeFreeParentZoneStopsTheStart)
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    PublishSettings settings = UserSvcHarness::Setup::defaultPublish();
+    settings.target = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("zones.sqlite"));
+    settings.freeDomains = {QStringLiteral("quillon.example")};
+    {
+        ZonePublisher first(settings, clock);
+        first.open();
+    }
+    execOn(dir.filePath(QStringLiteral("zones.sqlite")),
+           {QStringLiteral("INSERT INTO domains (name, type) VALUES ('qdns.example', 'NATIVE')")});
+    settings.freeDomains.append(QStringLiteral("qdns.example"));
+    ZonePublisher second(settings, clock);
+    EXPECT_EQ(
+        faultOf([&] { second.open(); }),
+        QStringLiteral("The zone qdns.example was not made by the service; it is left alone"));
 }
