@@ -12,10 +12,14 @@
 #include <QWidget>
 
 TBGBackground::TBGBackground(QWidget *control, std::initializer_list<QPalette::ColorRole> faceRoles)
-    : QObject(control), FControl(control)
+    : TBGBackground(control)
+{
+    ApplyLook(faceRoles);
+}
+
+TBGBackground::TBGBackground(QWidget *control) : QObject(control), FControl(control)
 {
     TBGAccessible::Install();
-    ApplyLook(faceRoles);
     control->installEventFilter(this);
 }
 

@@ -28,6 +28,8 @@ public:
     // faceRoles: the palette roles the control fills its face with; they become transparent so
     // that the picture shows there.
     TBGBackground(QWidget *control, std::initializer_list<QPalette::ColorRole> faceRoles);
+    // Only the picture: the control keeps its palette and style (a page, a picture button).
+    explicit TBGBackground(QWidget *control);
 
     const QPixmap &Background() const { return FBackground; }
     // A fixed picture; it stays until the source under the control changes.

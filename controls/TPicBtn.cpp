@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "Media.h"
+#include "TBGBackground.h"
 #include "WindowRegion.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TPicBtn::TPicBtn(QWidget *parent) : QAbstractButton(parent)
+TPicBtn::TPicBtn(QWidget *parent) : QAbstractButton(parent), FSkin(new TBGBackground(this))
 {
     resize(75, 25);
     setFocusPolicy(Qt::StrongFocus);
@@ -83,7 +84,7 @@ void TPicBtn::SetPicture(QPixmap &target, const QPixmap &picture)
 
 const QPixmap *TPicBtn::GetBackground() const
 {
-    return FBackground.isNull() ? nullptr : &FBackground;
+    return FSkin->ContentsPicture();
 }
 
 QSize TPicBtn::sizeHint() const
@@ -177,11 +178,10 @@ void TPicBtn::PaintCaption(QPainter &painter)
     painter.drawText(rect().adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text());
 }
 
-// The work picture's pixels of its top-left colour let the parent's picture show through.
+// The work picture's pixels of its top-left colour let the parent's picture, painted already,
+// show through.
 void TPicBtn::PaintTransparent(QPainter &painter, const QImage &work)
 {
-    if (!FBackgroundReady)
-        RefreshBackground();
     QImage keyed = work;
     if (!keyed.isNull()) {
         const QRgb key = keyed.pixel(0, 0) | 0xff000000u;
@@ -193,7 +193,6 @@ void TPicBtn::PaintTransparent(QPainter &painter, const QImage &work)
             }
         }
     }
-    painter.drawPixmap(0, 0, FBackground);
     painter.drawImage(0, 0, keyed);
 }
 
@@ -297,38 +296,6 @@ void TPicBtn::changeEvent(QEvent *event)
     if (!isEnabled())
         FPressed = false;
     SetPicState(isEnabled() ? TPicState::Idle : TPicState::Disabled);
-}
-
-void TPicBtn::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    RefreshBackground();
-}
-
-void TPicBtn::moveEvent(QMoveEvent *event)
-{
-    QAbstractButton::moveEvent(event);
-    RefreshBackground();
-}
-
-void TPicBtn::showEvent(QShowEvent *event)
-{
-    QAbstractButton::showEvent(event);
-    RefreshBackground();
-}
-
-void TPicBtn::RefreshBackground()
-{
-    QWidget *owner = parentWidget();
-    const auto *provider = dynamic_cast<IBackgroundProvider *>(owner);
-    const QPixmap *picture = provider ? provider->GetBackground() : nullptr;
-    if (!picture || picture->isNull())
-        return;
-    FBackground = QPixmap(size());
-    FBackground.fill(Qt::transparent);
-    QPainter painter(&FBackground);
-    painter.drawPixmap(owner->contentsRect().topLeft() - pos(), *picture);
-    FBackgroundReady = true;
 }
 
 void TPicBtn::PlayButtonSound(const QString &name) const

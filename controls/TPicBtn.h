@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 class QImage;
+class TBGBackground;
 
 // A button drawn from pictures: one per state (idle, mouse over, pressed, checked, disabled),
 // optionally blended over its parent's picture or cut to the shape of its own, with a sound for
@@ -83,9 +84,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void nextCheckState() override;
 
 private:
@@ -107,7 +105,6 @@ private:
     void PaintTransparent(QPainter &painter, const QImage &work);
     void ApplyCrop(const QImage &work);
     void PaintFocusRing(QPainter &painter);
-    void RefreshBackground();
     void PlayButtonSound(const QString &name) const;
     void AfterClick();
 
@@ -119,11 +116,11 @@ private:
     QString FSoundEnter;
     QString FSoundClick;
     QPixmap FPicIdle, FPicUp, FPicDown, FPicCheck, FPicDsbld;
-    QPixmap FBackground;
+    // Paints the parent's picture under the button before the button's own painting.
+    TBGBackground *const FSkin;
     TPicState FPicState = TPicState::Idle;
     bool FPressed = false;
     bool FMouseOutside = true;
-    bool FBackgroundReady = false;
     bool FFocusByKeyboard = false;
     QMetaObject::Connection FAfterClick;
 };

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "HandlerGuard.h"
 #include "IBackgroundProvider.h"
 #include "IPageWrapper.h"
 
 #include <QFrame>
+#include <functional>
 
-class TPageHost;
+class IPageNavigator;
+class TBGBackground;
 class TToolState;
 
-// A page of the tool: placed at the corner of the page area, painted from the window picture
-// that every page shares (all pages sit at the same corner).
+// A page of the tool: placed at the corner of the page area and painted from the picture under
+// it, which it hands on to its controls.
 class TBaseFrame : public QFrame, public IPageWrapper, public IBackgroundProvider
 {
     Q_OBJECT
@@ -19,7 +22,7 @@ public:
     static constexpr int PageWidth = 450;
     static constexpr int PageHeight = 330;
 
-    TBaseFrame(TPageHost &host, QWidget *parent);
+    TBaseFrame(IPageNavigator &navigator, QWidget *parent);
 
     const QPixmap *GetBackground() const override;
     bool IsPageEnabled() const override;
@@ -31,35 +34,48 @@ public:
     int ShowResMessage(int textId, int icon, int buttons = 0x00000400 /* Ok */);
 
 protected:
-    TPageHost &Host() const { return FHost; }
-    TToolState &State() const;
-    const QPixmap *ParentBackground();
+    // Filling the page's controls from the data sets off their change handlers. While a
+    // TFilling of the page lives, the handlers connected with OnEdit do not run, so filling is
+    // never taken for an edit of the user's.
+    class TFilling
+    {
+    public:
+        explicit TFilling(TBaseFrame &page) : FPage(page), FOuter(page.FFilling)
+        {
+            FPage.FFilling = true;
+        }
+        ~TFilling() { FPage.FFilling = FOuter; }
+        TFilling(const TFilling &) = delete;
+        TFilling &operator=(const TFilling &) = delete;
 
-    void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    private:
+        TBaseFrame &FPage;
+        const bool FOuter;
+    };
+
+    // Connects an edit handler of the page, run guarded, and not while the page fills itself.
+    template <class TSender, class TSignal>
+    QMetaObject::Connection OnEdit(TSender *sender, TSignal signal, std::function<void()> handler)
+    {
+        return connect(sender, signal, this, [this, handler = std::move(handler)] {
+            if (!FFilling)
+                RunGuarded(handler);
+        });
+    }
+
+    IPageNavigator &Navigator() const { return FNavigator; }
+    TToolState &State() const;
 
 private:
-    TPageHost &FHost;
-    const QPixmap *FParentBackground = nullptr;
+    IPageNavigator &FNavigator;
+    TBGBackground *const FSkin;
+    bool FFilling = false;
 };
 
-// A page embedded in another page: it keeps its own copy of the picture under it.
+// A page embedded in another page, which provides the picture under it.
 class TBaseFrame2 : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TBaseFrame2(TPageHost &host, QWidget *parent);
-
-    const QPixmap *GetBackground() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void CopyBackground();
-
-    QPixmap FBackground;
+    using TBaseFrame::TBaseFrame;
 };

@@ -6,10 +6,8 @@
 #include "QuillonError.h"
 #include "TBGSource.h"
 #include "TMessageBox.h"
-#include "TPageUser.h"
 #include "TPicBtn.h"
 #include "TToolState.h"
-#include "TarnwickBus.h"
 #include "ToolHelpers.h"
 #include "ui_TCnfgMain.h"
 
@@ -59,7 +57,7 @@ TCnfgMain::TCnfgMain(TToolState &state, QWidget *parent)
 TCnfgMain::~TCnfgMain()
 {
     FStateTimer->stop();
-    FPages.SetCurrentPage(nullptr);
+    FPages.ForgetCurrentPage();
 }
 
 void TCnfgMain::SetUpPictures()
@@ -90,16 +88,15 @@ void TCnfgMain::SetUpPictures()
 
 void TCnfgMain::ConnectHandlers()
 {
-    const QList<QPair<TPicBtn *, void (TCnfgMain::*)()>> pages = {
-        {ui->btnUser, &TCnfgMain::btnUserChecked},
-        {ui->btnDns, &TCnfgMain::btnDnsChecked},
-        {ui->btnRRs, &TCnfgMain::btnRRsChecked},
-        {ui->btnHierarchy, &TCnfgMain::btnHierarchyChecked},
-        {ui->btnOptions, &TCnfgMain::btnOptionsChecked},
+    const QList<QPair<TPicBtn *, PageId>> pages = {
+        {ui->btnUser, PageId::User},       {ui->btnDns, PageId::Dns},
+        {ui->btnRRs, PageId::Records},     {ui->btnHierarchy, PageId::Hierarchy},
+        {ui->btnOptions, PageId::Options},
     };
-    for (const auto &[button, handler] : pages) {
+    for (const auto &[button, id] : pages) {
+        // The button of the page shown before has closed it already.
         connect(button, &TPicBtn::OnChecked, this,
-                [this, handler = handler] { RunGuarded([&] { (this->*handler)(); }); });
+                [this, id = id] { RunGuarded([&] { FPages.Open(id); }); });
         connect(button, &TPicBtn::OnUnchecked, this,
                 [this] { RunGuarded([&] { CloseCurPage(); }); });
     }
@@ -109,6 +106,7 @@ void TCnfgMain::ConnectHandlers()
     connect(ui->btnCompanyDomain, &TPicBtn::clicked, this,
             [this] { RunGuarded([&] { btnCompanyDomainClick(); }); });
     connect(FStateTimer, &QTimer::timeout, this, &TCnfgMain::StateTimerTimer);
+    connect(&FState, &TToolState::FragmentsChanged, this, &TCnfgMain::FragmentsChanged);
 }
 
 void TCnfgMain::FormCreate()
@@ -131,36 +129,6 @@ void TCnfgMain::CenterOnScreen()
     }
 }
 
-void TCnfgMain::btnUserChecked()
-{
-    FPages.SetCurrentPage(FPages.OpenUserPage());
-}
-
-void TCnfgMain::SwitchToFamily(IPageWrapper *(TPageHost::*opener)())
-{
-    FPages.SwitchTo([&] { return (FPages.*opener)(); });
-}
-
-void TCnfgMain::btnDnsChecked()
-{
-    SwitchToFamily(&TPageHost::OpenDnsPage);
-}
-
-void TCnfgMain::btnRRsChecked()
-{
-    SwitchToFamily(&TPageHost::OpenRRsPage);
-}
-
-void TCnfgMain::btnHierarchyChecked()
-{
-    SwitchToFamily(&TPageHost::OpenHierarchyPage);
-}
-
-void TCnfgMain::btnOptionsChecked()
-{
-    FPages.SetCurrentPage(FPages.OpenOptionsPage());
-}
-
 void TCnfgMain::CloseCurPage()
 {
     FPages.CloseCurrentPage();
@@ -169,24 +137,19 @@ void TCnfgMain::CloseCurPage()
 void TCnfgMain::StateTimerTimer()
 {
     try {
-        IUserManager &manager = FState.UserManagerConn();
-        TPageUser *userPage = FPages.Instance<TPageUser>();
-        const bool online = manager.Online();
-        if (userPage)
-            userPage->ShowNetwork(online);
-        const qint32 signState = manager.UserState();
-        if (userPage)
-            userPage->ShowSignState(signState);
-        const qint32 state = manager.UserState();
-        if (state == TarnwickBus::usNoUser) {
-            FState.ReleaseFragments();
-        } else if ((state == TarnwickBus::usActive || state == TarnwickBus::usInactive) &&
-                   (!FState.HasUserInfo() || !FState.HasLocalSetting())) {
-            FState.LoadFragments();
-            if (FPages.CurrentPage() && FState.HasUserInfo())
-                FPages.CurrentPage()->Refresh();
-        }
+        FState.Poll();
         ui->btnApply->setEnabled(FState.HasUnappliedChanges());
+    } catch (const QuillonError &) {
+        FBeep();
+    }
+}
+
+void TCnfgMain::FragmentsChanged()
+{
+    // A user's data arrived: the page shown fills itself from it.
+    try {
+        if (FPages.CurrentPage() && FState.HasUserInfo())
+            FPages.CurrentPage()->Refresh();
     } catch (const QuillonError &) {
         FBeep();
     }

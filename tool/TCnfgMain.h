@@ -33,22 +33,19 @@ public:
 
     void StateTimerTimer();
 
+private Q_SLOTS:
+    void FragmentsChanged();
+
 private:
     void FormCreate();
     void SetUpPictures();
     void ConnectHandlers();
     void CenterOnScreen();
 
-    void btnUserChecked();
-    void btnDnsChecked();
-    void btnRRsChecked();
-    void btnHierarchyChecked();
-    void btnOptionsChecked();
     void CloseCurPage();
     void btnOKClick(const TPicBtn *pressed);
     void btnCancelClick();
     void btnCompanyDomainClick();
-    void SwitchToFamily(IPageWrapper *(TPageHost::*opener)());
 
     std::unique_ptr<Ui::TCnfgMain> ui;
     TToolState &FState;

@@ -12,20 +12,19 @@ namespace {
 constexpr qint32 ChildToken = 1;
 } // namespace
 
-TPageChild::TPageChild(TPageHost &host, QWidget *parent)
-    : TPageDomainLookup(host, parent), ui(std::make_unique<Ui::TPageChild>())
+TPageChild::TPageChild(IPageNavigator &navigator, QWidget *parent)
+    : TPageDomainLookup(navigator, parent), ui(std::make_unique<Ui::TPageChild>())
 {
     ui->setupUi(this);
     Bind({ui->edtDomain, ui->lstDomains, ui->chkListMatched, ui->btnOK, ui->btnCancel, false});
-    connect(ui->edtNode, &QLineEdit::textChanged, this,
-            [this] { RunGuarded([&] { edtNodeChange(); }); });
+    OnEdit(ui->edtNode, &QLineEdit::textChanged, [this] { edtNodeChange(); });
 }
 
 TPageChild::~TPageChild() = default;
 
 void TPageChild::Refresh()
 {
-    DetachDomainChange();
+    const TFilling filling(*this);
     ClearLookup();
     ui->edtNode->clear();
     ui->edtDomain->clear();
@@ -44,7 +43,6 @@ void TPageChild::Refresh()
         ui->edtNode->setEnabled(false);
         ui->edtDomain->setFocus();
     }
-    AttachDomainChange();
     ui->btnOK->setEnabled(false);
     TBaseFrame::Refresh();
 }

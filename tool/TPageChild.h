@@ -14,7 +14,7 @@ class TPageChild : public TPageDomainLookup
 {
     Q_OBJECT
 public:
-    TPageChild(TPageHost &host, QWidget *parent);
+    TPageChild(IPageNavigator &navigator, QWidget *parent);
     ~TPageChild() override;
 
     // -1 for a new child, else the child's position in its list. Set by every opening.

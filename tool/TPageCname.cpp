@@ -3,8 +3,8 @@
 #include "TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
-TPageCname::TPageCname(TPageHost &host, QWidget *parent)
-    : TPageRecordDialog(host, parent,
+TPageCname::TPageCname(IPageNavigator &navigator, QWidget *parent)
+    : TPageRecordDialog(navigator, parent,
                         {"GroupCname", PelloryText::NewAliasTitle, PelloryText::AliasTitle, "Alias",
                          "Host Name", false, false})
 {}

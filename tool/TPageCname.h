@@ -7,7 +7,7 @@ class TPageCname : public TPageRecordDialog
 {
     Q_OBJECT
 public:
-    TPageCname(TPageHost &host, QWidget *parent);
+    TPageCname(IPageNavigator &navigator, QWidget *parent);
 
 protected:
     qint32 ShowRecord(const TXMLUserInfoType &info, int index) override;

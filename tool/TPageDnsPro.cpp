@@ -4,8 +4,8 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "Media.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "ToolHelpers.h"
 #include "ui_TPageDnsPro.h"
@@ -16,8 +16,8 @@ namespace {
 const QString ClickSound = QStringLiteral("Click.wav");
 } // namespace
 
-TPageDnsPro::TPageDnsPro(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageDnsPro>())
+TPageDnsPro::TPageDnsPro(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageDnsPro>())
 {
     ui->setupUi(this);
     ui->tabDnsSettings->setShape(QTabBar::RoundedSouth);
@@ -48,16 +48,15 @@ const QStringList &TPageDnsPro::TTLChoices()
 
 void TPageDnsPro::ConnectHandlers()
 {
-    const auto freeName = [this] { RunGuarded([&] { FreeNameChanged(); }); };
-    const auto interName = [this] { RunGuarded([&] { InterNameChanged(); }); };
-    connect(ui->rbFreeName, &QRadioButton::toggled, this, freeName);
-    connect(ui->edtYourName, &QLineEdit::textChanged, this, freeName);
-    connect(ui->comboxDomain, &QComboBox::currentIndexChanged, this, freeName);
-    connect(ui->rbInterDomain, &QRadioButton::toggled, this, interName);
-    connect(ui->edtInterDomain, &QLineEdit::textChanged, this, interName);
+    const auto freeName = [this] { FreeNameChanged(); };
+    const auto interName = [this] { InterNameChanged(); };
+    OnEdit(ui->rbFreeName, &QRadioButton::toggled, freeName);
+    OnEdit(ui->edtYourName, &QLineEdit::textChanged, freeName);
+    OnEdit(ui->comboxDomain, &QComboBox::currentIndexChanged, freeName);
+    OnEdit(ui->rbInterDomain, &QRadioButton::toggled, interName);
+    OnEdit(ui->edtInterDomain, &QLineEdit::textChanged, interName);
     // Only a choice of the user's stores: selecting the stored value must not round it.
-    connect(ui->cmbTTL, &QComboBox::activated, this,
-            [this] { RunGuarded([&] { comboxTtlChange(); }); });
+    OnEdit(ui->cmbTTL, &QComboBox::activated, [this] { comboxTtlChange(); });
     connect(ui->tabDnsSettings, &QTabBar::currentChanged, this,
             [this](int index) { RunGuarded([&] { tabDnsSettingsChange(index); }); });
 }
@@ -76,14 +75,13 @@ void TPageDnsPro::SetPageEnabled(bool value)
 void TPageDnsPro::FillLists()
 {
     // Emptying the lists is no choice of the user's.
-    FFillingLists = true;
+    const TFilling filling(*this);
     ui->cmbTTL->clear();
     ui->cmbTTL->addItems(TTLChoices());
     ui->cmbTTL->setCurrentIndex(-1);
     ui->comboxDomain->clear();
     ui->comboxDomain->addItems(FreeDomains());
     ui->comboxDomain->setCurrentIndex(-1);
-    FFillingLists = false;
 }
 
 void TPageDnsPro::Refresh()
@@ -91,7 +89,7 @@ void TPageDnsPro::Refresh()
     FillLists();
     TToolState &state = State();
     if (state.HasUserInfo()) {
-        const TUserModifiedSuspension suspension(state);
+        const TFilling filling(*this);
         const TXMLUserInfoType &user = state.UserInfoFragment();
         ShowDomain(user.Domain());
         ShowTTL(user.TTL());
@@ -125,7 +123,7 @@ void TPageDnsPro::ShowTTL(qint32 seconds)
 
 void TPageDnsPro::FreeNameChanged()
 {
-    if (FFillingLists || !ui->rbFreeName->isChecked())
+    if (!ui->rbFreeName->isChecked())
         return;
     State().EditUser([this](const TXMLUserInfoType &user) {
         user.SetDomain(ui->edtYourName->text() + u'.' + ui->comboxDomain->currentText());
@@ -162,8 +160,8 @@ void TPageDnsPro::SwitchToSubPage(int index)
     FCurrentSubPage = nullptr;
     const QRect frame = ui->beFrame->geometry();
     if (index == spOnline)
-        FCurrentSubPage = Host().OpenOnlineSettingsPage(this, frame);
+        FCurrentSubPage = Navigator().Embed(PageId::OnlineSettings, this, frame);
     else if (index == spOffline)
-        FCurrentSubPage = Host().OpenOfflineSettingsPage(this, frame);
+        FCurrentSubPage = Navigator().Embed(PageId::OfflineSettings, this, frame);
     ui->tabDnsSettings->raise();
 }

@@ -23,7 +23,7 @@ public:
         spOffline = 1
     };
 
-    TPageDnsPro(TPageHost &host, QWidget *parent);
+    TPageDnsPro(IPageNavigator &navigator, QWidget *parent);
     ~TPageDnsPro() override;
 
     bool IsPageEnabled() const override { return FPageEnabled; }
@@ -49,6 +49,5 @@ private:
 
     std::unique_ptr<Ui::TPageDnsPro> ui;
     bool FPageEnabled = true;
-    bool FFillingLists = false;
     IPageWrapper *FCurrentSubPage = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "TPageDomainLookup.h"
 
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "PelloryText.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-TPageDomainLookup::TPageDomainLookup(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), Timer1(new QTimer(this))
+TPageDomainLookup::TPageDomainLookup(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), Timer1(new QTimer(this))
 {
     Timer1->setInterval(LookupDelay);
     Timer1->setSingleShot(true);
@@ -28,18 +28,7 @@ void TPageDomainLookup::Bind(const TLookupControls &controls)
     connect(F.OK, &QPushButton::clicked, this, [this] { RunGuarded([&] { btnOKClick(); }); });
     connect(F.Cancel, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
-}
-
-void TPageDomainLookup::AttachDomainChange()
-{
-    DetachDomainChange();
-    FDomainChange = connect(F.Domain, &QLineEdit::textChanged, this,
-                            [this] { RunGuarded([&] { edtDomainChange(); }); });
-}
-
-void TPageDomainLookup::DetachDomainChange()
-{
-    disconnect(FDomainChange);
+    OnEdit(F.Domain, &QLineEdit::textChanged, [this] { edtDomainChange(); });
 }
 
 void TPageDomainLookup::ClearLookup()
@@ -69,9 +58,9 @@ void TPageDomainLookup::Timer1Timer()
 
 void TPageDomainLookup::lstDomainsClick(QListWidgetItem *item)
 {
-    DetachDomainChange();
+    // A domain taken from the list starts no new lookup.
+    const TFilling filling(*this);
     F.Domain->setText(item->text());
-    AttachDomainChange();
 }
 
 void TPageDomainLookup::btnOKClick()
@@ -98,5 +87,5 @@ void TPageDomainLookup::btnCancelClick()
 
 void TPageDomainLookup::ReturnToHierarchy()
 {
-    Host().SwitchTo([this] { return Host().OpenHierarchyPage(); });
+    Navigator().Open(PageId::Hierarchy);
 }

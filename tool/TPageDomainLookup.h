@@ -2,8 +2,6 @@
 
 #include "TBaseFrame.h"
 
-#include <QMetaObject>
-
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -36,12 +34,10 @@ protected:
         bool OKNeedsDomain;
     };
 
-    TPageDomainLookup(TPageHost &host, QWidget *parent);
+    TPageDomainLookup(IPageNavigator &navigator, QWidget *parent);
     // Called by the member once its form is set up.
     void Bind(const TLookupControls &controls);
 
-    void AttachDomainChange();
-    void DetachDomainChange();
     // Stops the countdown and empties the list.
     void ClearLookup();
 
@@ -59,5 +55,4 @@ private:
 
     QTimer *Timer1 = nullptr;
     TLookupControls F{};
-    QMetaObject::Connection FDomainChange;
 };

@@ -2,58 +2,37 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
+#include "PageGrid.h"
 #include "PelloryText.h"
-#include "QuillonError.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "ui_TPageHierarchyPro.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int ParentWidths[] = {213, 500};
-constexpr int ChildWidths[] = {112, 128, 390};
 // A state that cannot be read shows no icon, like any state outside the known ones.
 constexpr qint32 UnknownToken = -1;
 
 template <class TRead> qint32 TokenOf(TRead read)
 {
-    try {
-        return read();
-    } catch (const QuillonError &) {
-        return UnknownToken;
-    }
+    return PageGrid::Field(read, UnknownToken);
 }
 
 template <class TRead> QString TextOf(TRead read)
 {
-    try {
-        return read();
-    } catch (const QuillonError &) {
-        return {};
-    }
-}
-
-template <size_t N> void SetUpGrid(TBGDrawGrid &grid, const int (&widths)[N])
-{
-    grid.SetColCount(int(N));
-    for (int col = 0; col < int(N); ++col)
-        grid.SetColWidth(col, widths[col]);
-    grid.SetDefaultRowHeight(16);
-    grid.setShowGrid(false);
-    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid.SetRowCount(2);
+    return PageGrid::Field(read, QString());
 }
 } // namespace
 
-TPageHierarchyPro::TPageHierarchyPro(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageHierarchyPro>())
+TPageHierarchyPro::TPageHierarchyPro(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageHierarchyPro>())
 {
     ui->setupUi(this);
     ui->GroupParents->setEnabled(false);
     ui->GroupChildren->setEnabled(false);
-    SetUpGrid(*ui->GridParents, ParentWidths);
-    SetUpGrid(*ui->GridChildren, ChildWidths);
+    PageGrid::SetUp(*ui->GridParents, {213, 500});
+    PageGrid::SetUp(*ui->GridChildren, {112, 128, 390});
     ui->GridParents->SetOnDrawCell([this](int col, int row, QPainter &painter, const QRect &rect,
                                           bool) { GridParentsDrawCell(col, row, painter, rect); });
     ui->GridChildren->SetOnDrawCell(
@@ -89,14 +68,6 @@ void TPageHierarchyPro::Refresh()
     TBaseFrame::Refresh();
 }
 
-void TPageHierarchyPro::ShowRowCount(TBGDrawGrid &grid, int items)
-{
-    const int selected = grid.Row();
-    grid.SetRowCount(qMax(items + 1, 2));
-    grid.SetRow(qMin(selected, grid.RowCount() - 1));
-    grid.viewport()->update();
-}
-
 // The texts are taken once per refresh: screen readers read them, and the drawing shows them.
 void TPageHierarchyPro::FillParents()
 {
@@ -104,7 +75,7 @@ void TPageHierarchyPro::FillParents()
     std::vector<TXMLParentType> items;
     if (State().HasUserInfo())
         items = State().UserInfoFragment().Parents().Items();
-    ShowRowCount(grid, int(items.size()));
+    PageGrid::ShowRows(grid, int(items.size()));
     FParentTokens.clear();
     grid.SetCells(0, 0, LoadResText(quint16(PelloryText::ColumnDomainName)));
     for (int row = 1; row < grid.RowCount(); ++row) {
@@ -125,7 +96,7 @@ void TPageHierarchyPro::FillChildren()
     std::vector<TXMLChildType> items;
     if (State().HasUserInfo())
         items = State().UserInfoFragment().Children().Items();
-    ShowRowCount(grid, int(items.size()));
+    PageGrid::ShowRows(grid, int(items.size()));
     FChildTokens.clear();
     grid.SetCells(0, 0, LoadResText(quint16(PelloryText::ColumnNodeName)));
     grid.SetCells(1, 0, LoadResText(quint16(PelloryText::ColumnForeignDomain)));
@@ -164,17 +135,12 @@ void TPageHierarchyPro::DrawCell(const TBGDrawGrid &grid, const QList<qint32> &t
 {
     if (row > 0 && !State().HasUserInfo())
         return;
-    int x = rect.left() + 2;
-    if (col == 0 && row >= 1 && row <= tokens.size()) {
-        const QPixmap icon = StateIcon(tokens[row - 1]);
-        if (icon.isNull())
-            return;
-        painter.drawPixmap(x, rect.top(), icon);
-        x += icon.width() + 2;
-    }
-    const QRect textRect(x, rect.top() + 1, rect.right() - x + 1, rect.height() - 1);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     grid.Cells(col, row));
+    const bool entry = col == 0 && row >= 1 && row <= tokens.size();
+    const QPixmap icon = entry ? StateIcon(tokens[row - 1]) : QPixmap();
+    // An entry whose state has no icon is not shown at all.
+    if (entry && icon.isNull())
+        return;
+    PageGrid::DrawCell(painter, rect, entry ? &icon : nullptr, 2, grid.Cells(col, row));
 }
 
 void TPageHierarchyPro::GridParentsDrawCell(int col, int row, QPainter &painter, const QRect &rect)
@@ -206,12 +172,12 @@ void TPageHierarchyPro::DeleteSelected(const TBGDrawGrid &grid, const TList &lis
 
 void TPageHierarchyPro::btnParentAddClick()
 {
-    Host().SwitchTo([this] { return Host().OpenParentPage(); });
+    Navigator().Open(PageId::Parent);
 }
 
 void TPageHierarchyPro::btnChildAddClick()
 {
-    Host().SwitchTo([this] { return Host().OpenChildPage(-1); });
+    Navigator().Open(PageId::Child, -1);
 }
 
 void TPageHierarchyPro::btnChildPropClick()
@@ -221,7 +187,7 @@ void TPageHierarchyPro::btnChildPropClick()
     const int index =
         SelectedItem(*ui->GridChildren, State().UserInfoFragment().Children().Count());
     if (index >= 0)
-        Host().SwitchTo([this, index] { return Host().OpenChildPage(index); });
+        Navigator().Open(PageId::Child, index);
 }
 
 void TPageHierarchyPro::btnParentDelClick()

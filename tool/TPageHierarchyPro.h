@@ -20,7 +20,7 @@ class TPageHierarchyPro : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageHierarchyPro(TPageHost &host, QWidget *parent);
+    TPageHierarchyPro(IPageNavigator &navigator, QWidget *parent);
     ~TPageHierarchyPro() override;
 
     bool IsPageEnabled() const override { return FPageEnabled; }
@@ -34,7 +34,6 @@ private:
     QPixmap StateIcon(qint32 token) const;
     void FillParents();
     void FillChildren();
-    static void ShowRowCount(TBGDrawGrid &grid, int items);
     void DrawCell(const TBGDrawGrid &grid, const QList<qint32> &tokens, int col, int row,
                   QPainter &painter, const QRect &rect) const;
     void GridParentsDrawCell(int col, int row, QPainter &painter, const QRect &rect);

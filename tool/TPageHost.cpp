@@ -4,11 +4,10 @@
 #include "TPageChild.h"
 #include "TPageCname.h"
 #include "TPageDnsPro.h"
+#include "TPageDomainSettings.h"
 #include "TPageHierarchyPro.h"
 #include "TPageMX.h"
 #include "TPageNewUser.h"
-#include "TPageOfflineSettings.h"
-#include "TPageOnlineSettings.h"
 #include "TPageOptions.h"
 #include "TPageParent.h"
 #include "TPageRRA.h"
@@ -18,7 +17,83 @@
 #include "TPageUserCreated.h"
 #include "TPageUserModify.h"
 #include "TPageUserPolicy.h"
-#include "TToolState.h"
+
+namespace {
+enum class TOpening
+{
+    // A page of the window, shown as its data makes it.
+    Page,
+    // A page of the window, enabled before its refresh (the refresh disables it without data).
+    EnabledPage,
+    // Inside another page: Embed gives its owner and place.
+    Embedded,
+    // A dialog: told what this opening asks for (an index, a mode) before its refresh, never
+    // enabled first.
+    Dialog,
+};
+
+template <class TPage> TBaseFrame *Create(IPageNavigator &navigator, QWidget *parent)
+{
+    return new TPage(navigator, parent);
+}
+
+template <TPageDomainSettings::TKind Kind>
+TBaseFrame *CreateSettings(IPageNavigator &navigator, QWidget *parent)
+{
+    return new TPageDomainSettings(navigator, parent, Kind);
+}
+
+template <class TPage> void SetIndex(TBaseFrame &page, int index)
+{
+    static_cast<TPage &>(page).SetIndex(index);
+}
+} // namespace
+
+struct TPageHost::TRoute
+{
+    PageId Id;
+    // The page instance it shows; two ids may share one.
+    PageId Slot;
+    TOpening Opening;
+    TBaseFrame *(*Make)(IPageNavigator &navigator, QWidget *parent);
+    void (*Prepare)(TBaseFrame &page, int index) = nullptr;
+};
+
+const TPageHost::TRoute &TPageHost::RouteOf(PageId id)
+{
+    using enum PageId;
+    static const TRoute routes[] = {
+        {User, User, TOpening::EnabledPage, Create<TPageUser>},
+        {UserPolicy, UserPolicy, TOpening::Page, Create<TPageUserPolicy>},
+        {NewUser, NewUser, TOpening::Page, Create<TPageNewUser>},
+        {UserCreated, UserCreated, TOpening::Page, Create<TPageUserCreated>},
+        {UserModify, UserModify, TOpening::Page, Create<TPageUserModify>},
+        {Options, Options, TOpening::EnabledPage, Create<TPageOptions>},
+        {Dns, Dns, TOpening::EnabledPage, Create<TPageDnsPro>},
+        {OnlineSettings, OnlineSettings, TOpening::Embedded,
+         CreateSettings<TPageDomainSettings::Online>},
+        {OfflineSettings, OfflineSettings, TOpening::Embedded,
+         CreateSettings<TPageDomainSettings::Offline>},
+        {OnlineURL, OnlineURL, TOpening::Dialog, Create<TPageURL>,
+         [](TBaseFrame &page, int) { static_cast<TPageURL &>(page).SetOnline(true); }},
+        {OfflineURL, OnlineURL, TOpening::Dialog, Create<TPageURL>,
+         [](TBaseFrame &page, int) { static_cast<TPageURL &>(page).SetOnline(false); }},
+        {Records, Records, TOpening::EnabledPage, Create<TPageRRsPro>},
+        {HostRecord, HostRecord, TOpening::Dialog, Create<TPageRRA>, SetIndex<TPageRRA>},
+        {AliasRecord, AliasRecord, TOpening::Dialog, Create<TPageCname>, SetIndex<TPageCname>},
+        {MXRecord, MXRecord, TOpening::Dialog, Create<TPageMX>, SetIndex<TPageMX>},
+        {Hierarchy, Hierarchy, TOpening::EnabledPage, Create<TPageHierarchyPro>},
+        {Parent, Parent, TOpening::Dialog, Create<TPageParent>},
+        {Child, Child, TOpening::Dialog, Create<TPageChild>, SetIndex<TPageChild>},
+    };
+    for (const TRoute &route : routes) {
+        if (route.Id == id)
+            return route;
+    }
+    // Every id has its row.
+    Q_UNREACHABLE();
+    return routes[0];
+}
 
 TPageHost::TPageHost(TToolState &state, QWidget &window) : FState(state), FWindow(window) {}
 
@@ -28,105 +103,41 @@ void TPageHost::CloseCurrentPage()
         FCurrentPage->ClosePage();
 }
 
-void TPageHost::SwitchTo(const std::function<IPageWrapper *()> &opener)
+TBaseFrame *TPageHost::Page(PageId id) const
 {
-    CloseCurrentPage();
-    FCurrentPage = opener();
+    const auto found = FPages.find(RouteOf(id).Slot);
+    return found == FPages.end() ? nullptr : found->second.data();
 }
 
-IPageWrapper *TPageHost::OpenUserPage()
+TBaseFrame *TPageHost::Show(const TRoute &route, int index, QWidget *parent)
 {
-    return Open<TPageUser>(true);
-}
-
-IPageWrapper *TPageHost::OpenUserPolicyPage()
-{
-    return Open<TPageUserPolicy>(false);
-}
-
-IPageWrapper *TPageHost::OpenNewUserPage()
-{
-    return Open<TPageNewUser>(false);
-}
-
-IPageWrapper *TPageHost::OpenUserCreatedPage()
-{
-    return Open<TPageUserCreated>(false);
-}
-
-IPageWrapper *TPageHost::OpenUserModifyPage()
-{
-    return Open<TPageUserModify>(false);
-}
-
-IPageWrapper *TPageHost::OpenOptionsPage()
-{
-    const bool creating = !Instance<TPageOptions>();
-    if (creating)
-        FState.EnsureServiceOptions();
-    return Open<TPageOptions>(true);
-}
-
-IPageWrapper *TPageHost::OpenDnsPage()
-{
-    return Open<TPageDnsPro>(true);
-}
-
-template <class TPage> IPageWrapper *TPageHost::OpenEmbedded(QWidget *owner, const QRect &frame)
-{
-    const bool creating = !Instance<TPage>();
-    TPage *page = Open<TPage>(false, owner);
-    if (creating)
-        page->setGeometry(frame);
+    TBaseFrame *page = Page(route.Id);
+    if (!page) {
+        page = route.Make(*this, parent ? parent : &FWindow);
+        FPages[route.Slot] = page;
+    }
+    page->show();
+    page->raise();
+    if (route.Opening == TOpening::EnabledPage)
+        page->SetPageEnabled(true);
+    if (route.Prepare)
+        route.Prepare(*page, index);
+    page->Refresh();
     return page;
 }
 
-IPageWrapper *TPageHost::OpenOnlineSettingsPage(QWidget *owner, const QRect &frame)
+IPageWrapper *TPageHost::Open(PageId id, int index)
 {
-    return OpenEmbedded<TPageOnlineSettings>(owner, frame);
+    CloseCurrentPage();
+    FCurrentPage = Show(RouteOf(id), index, nullptr);
+    return FCurrentPage;
 }
 
-IPageWrapper *TPageHost::OpenOfflineSettingsPage(QWidget *owner, const QRect &frame)
+IPageWrapper *TPageHost::Embed(PageId id, QWidget *owner, const QRect &frame)
 {
-    return OpenEmbedded<TPageOfflineSettings>(owner, frame);
-}
-
-IPageWrapper *TPageHost::OpenURLPage(bool online)
-{
-    return OpenDialog<TPageURL>([online](TPageURL &page) { page.SetOnline(online); });
-}
-
-IPageWrapper *TPageHost::OpenRRsPage()
-{
-    return Open<TPageRRsPro>(true);
-}
-
-IPageWrapper *TPageHost::OpenHierarchyPage()
-{
-    return Open<TPageHierarchyPro>(true);
-}
-
-IPageWrapper *TPageHost::OpenRRAPage(int index)
-{
-    return OpenDialog<TPageRRA>([index](TPageRRA &page) { page.SetIndex(index); });
-}
-
-IPageWrapper *TPageHost::OpenCnamePage(int index)
-{
-    return OpenDialog<TPageCname>([index](TPageCname &page) { page.SetIndex(index); });
-}
-
-IPageWrapper *TPageHost::OpenMXPage(int index)
-{
-    return OpenDialog<TPageMX>([index](TPageMX &page) { page.SetIndex(index); });
-}
-
-IPageWrapper *TPageHost::OpenParentPage()
-{
-    return OpenDialog<TPageParent>([](TPageParent &) {});
-}
-
-IPageWrapper *TPageHost::OpenChildPage(int index)
-{
-    return OpenDialog<TPageChild>([index](TPageChild &page) { page.SetIndex(index); });
+    const bool creating = !Page(id);
+    TBaseFrame *page = Show(RouteOf(id), -1, owner);
+    if (creating)
+        page->setGeometry(frame);
+    return page;
 }

@@ -3,8 +3,8 @@
 #include "TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
-TPageMX::TPageMX(TPageHost &host, QWidget *parent)
-    : TPageRecordDialog(host, parent,
+TPageMX::TPageMX(IPageNavigator &navigator, QWidget *parent)
+    : TPageRecordDialog(navigator, parent,
                         {"GroupCname", PelloryText::NewMXTitle, PelloryText::MXTitle,
                          "Host or domain", "Mail server", false, true})
 {}

@@ -7,7 +7,7 @@ class TPageMX : public TPageRecordDialog
 {
     Q_OBJECT
 public:
-    TPageMX(TPageHost &host, QWidget *parent);
+    TPageMX(IPageNavigator &navigator, QWidget *parent);
 
 protected:
     qint32 ShowRecord(const TXMLUserInfoType &info, int index) override;

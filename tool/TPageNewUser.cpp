@@ -2,15 +2,15 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "PelloryText.h"
 #include "TMessageBox.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "ToolHelpers.h"
 #include "ui_TPageNewUser.h"
 
-TPageNewUser::TPageNewUser(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageNewUser>())
+TPageNewUser::TPageNewUser(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageNewUser>())
 {
     ui->setupUi(this);
     connect(ui->btnCreate, &QPushButton::clicked, this,
@@ -48,7 +48,7 @@ void TPageNewUser::btnCreateClick()
     const QString domain = ui->edtYourName->text() + u'.' + ui->comboxDomain->currentText();
     State().UserManagerConn().NewUser(ui->edtUserName->text(), domain, ui->edtEmail->text(),
                                       ui->edtAnswer->text());
-    Host().SwitchTo([this] { return Host().OpenUserCreatedPage(); });
+    Navigator().Open(PageId::UserCreated);
 }
 
 void TPageNewUser::btnCancelClick()
@@ -58,5 +58,5 @@ void TPageNewUser::btnCancelClick()
                           LoadResText(PelloryText::CancelRegister),
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
-        Host().SwitchTo([this] { return Host().OpenUserPage(); });
+        Navigator().Open(PageId::User);
 }

@@ -14,7 +14,7 @@ class TPageNewUser : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageNewUser(TPageHost &host, QWidget *parent);
+    TPageNewUser(IPageNavigator &navigator, QWidget *parent);
     ~TPageNewUser() override;
 
     // Offers the free domains afresh, first one chosen. The page is never disabled, so the base

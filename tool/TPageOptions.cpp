@@ -3,7 +3,7 @@
 #include "AppProfile.h"
 #include "Common.h"
 #include "HandlerGuard.h"
-#include "TPageHost.h"
+#include "IPageNavigator.h"
 #include "TToolState.h"
 #include "ui_TPageOptions.h"
 
@@ -12,10 +12,16 @@ namespace {
 constexpr qint32 SpeedPeriods[] = {900, 600, 300};
 } // namespace
 
-TPageOptions::TPageOptions(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageOptions>())
+TPageOptions::TPageOptions(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageOptions>())
 {
     ui->setupUi(this);
+    const auto changed = [this] { OptionsChanged(); };
+    OnEdit(ui->cmbServer, &QComboBox::currentIndexChanged, changed);
+    OnEdit(ui->chkAutoConnect, &QCheckBox::toggled, changed);
+    OnEdit(ui->tbSpeed, &QSlider::valueChanged, changed);
+    OnEdit(ui->chkAutoRun, &QCheckBox::toggled, [this] { chkAutoRunClick(); });
+    OnEdit(ui->chkService, &QCheckBox::toggled, changed);
 }
 
 TPageOptions::~TPageOptions() = default;
@@ -45,32 +51,9 @@ void TPageOptions::SetPageEnabled(bool value)
     ui->GroupSpeed->setEnabled(value);
 }
 
-void TPageOptions::DetachHandlers()
-{
-    for (const auto &connection : std::as_const(FHandlers))
-        disconnect(connection);
-    FHandlers.clear();
-}
-
-void TPageOptions::AttachConnectionHandlers()
-{
-    const auto changed = [this] { RunGuarded([&] { OptionsChanged(); }); };
-    FHandlers << connect(ui->cmbServer, &QComboBox::currentIndexChanged, this, changed)
-              << connect(ui->chkAutoConnect, &QCheckBox::toggled, this, changed)
-              << connect(ui->tbSpeed, &QSlider::valueChanged, this, changed);
-}
-
-void TPageOptions::AttachStartupHandlers()
-{
-    FHandlers << connect(ui->chkAutoRun, &QCheckBox::toggled, this,
-                         [this] { RunGuarded([&] { chkAutoRunClick(); }); })
-              << connect(ui->chkService, &QCheckBox::toggled, this,
-                         [this] { RunGuarded([&] { OptionsChanged(); }); });
-}
-
 void TPageOptions::Refresh()
 {
-    DetachHandlers();
+    const TFilling filling(*this);
     TToolState &state = State();
     const TXMLApplicationType application =
         LoadApplication(GetAppPath() + QStringLiteral("AppProfile.xml"));
@@ -91,7 +74,6 @@ void TPageOptions::Refresh()
         const int position = SpeedPosition(setting.HeartBeat());
         if (position >= 0)
             ui->tbSpeed->setValue(position);
-        AttachConnectionHandlers();
     }
 
     TSvcObj &options = state.EnsureServiceOptions();
@@ -99,7 +81,6 @@ void TPageOptions::Refresh()
     ui->chkAutoRun->setChecked(options.AutoRun);
     ui->chkService->setChecked(options.Service);
     ui->chkService->setEnabled(options.HasServiceManager() && ui->chkAutoRun->isChecked());
-    AttachStartupHandlers();
     TBaseFrame::Refresh();
 }
 

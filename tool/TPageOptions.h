@@ -2,8 +2,6 @@
 
 #include "TBaseFrame.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <memory>
 
 namespace Ui {
@@ -16,7 +14,7 @@ class TPageOptions : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageOptions(TPageHost &host, QWidget *parent);
+    TPageOptions(IPageNavigator &navigator, QWidget *parent);
     ~TPageOptions() override;
 
     void SetPageEnabled(bool value) override;
@@ -31,11 +29,7 @@ public:
 private:
     void OptionsChanged();
     void chkAutoRunClick();
-    void DetachHandlers();
-    void AttachConnectionHandlers();
-    void AttachStartupHandlers();
 
     std::unique_ptr<Ui::TPageOptions> ui;
     bool FPageEnabled = true;
-    QList<QMetaObject::Connection> FHandlers;
 };

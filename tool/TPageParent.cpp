@@ -8,8 +8,8 @@ namespace {
 constexpr qint32 ParentToken = 0;
 } // namespace
 
-TPageParent::TPageParent(TPageHost &host, QWidget *parent)
-    : TPageDomainLookup(host, parent), ui(std::make_unique<Ui::TPageParent>())
+TPageParent::TPageParent(IPageNavigator &navigator, QWidget *parent)
+    : TPageDomainLookup(navigator, parent), ui(std::make_unique<Ui::TPageParent>())
 {
     ui->setupUi(this);
     Bind({ui->edtDomain, ui->lstDomains, ui->chkListMatched, ui->btnOK, ui->btnCancel, true});
@@ -20,10 +20,9 @@ TPageParent::~TPageParent() = default;
 void TPageParent::Refresh()
 {
     TBaseFrame::Refresh();
-    DetachDomainChange();
+    const TFilling filling(*this);
     ClearLookup();
     ui->edtDomain->clear();
-    AttachDomainChange();
     ui->btnOK->setEnabled(false);
     ui->edtDomain->setFocus();
 }

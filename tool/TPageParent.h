@@ -13,7 +13,7 @@ class TPageParent : public TPageDomainLookup
 {
     Q_OBJECT
 public:
-    TPageParent(TPageHost &host, QWidget *parent);
+    TPageParent(IPageNavigator &navigator, QWidget *parent);
     ~TPageParent() override;
 
     void Refresh() override;

@@ -3,8 +3,8 @@
 #include "TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
-TPageRRA::TPageRRA(TPageHost &host, QWidget *parent)
-    : TPageRecordDialog(host, parent,
+TPageRRA::TPageRRA(IPageNavigator &navigator, QWidget *parent)
+    : TPageRecordDialog(navigator, parent,
                         {"GroupHost", PelloryText::NewHostTitle, PelloryText::HostTitle,
                          "Host Name", "IP Address", true, false})
 {}

@@ -7,7 +7,7 @@ class TPageRRA : public TPageRecordDialog
 {
     Q_OBJECT
 public:
-    TPageRRA(TPageHost &host, QWidget *parent);
+    TPageRRA(IPageNavigator &navigator, QWidget *parent);
 
 protected:
     qint32 ShowRecord(const TXMLUserInfoType &info, int index) override;

@@ -2,9 +2,9 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
+#include "PageGrid.h"
 #include "PelloryText.h"
-#include "QuillonError.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "TXMLValueForms.h"
 #include "ui_TPageRRsPro.h"
@@ -13,16 +13,10 @@
 #include <QThread>
 
 namespace {
-constexpr int ColumnWidths[] = {90, 101, 160, 415};
-
 // A record whose field is empty or unreadable shows an empty cell.
 template <class TRead> QString Field(TRead read)
 {
-    try {
-        return read();
-    } catch (const QuillonError &) {
-        return {};
-    }
+    return PageGrid::Field(read, QString());
 }
 
 QString Text(PelloryText::Id id)
@@ -31,8 +25,8 @@ QString Text(PelloryText::Id id)
 }
 } // namespace
 
-TPageRRsPro::TPageRRsPro(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageRRsPro>())
+TPageRRsPro::TPageRRsPro(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageRRsPro>())
 {
     ui->setupUi(this);
     ui->PanelRRs->SetSingleLineBorder(true);
@@ -41,13 +35,7 @@ TPageRRsPro::TPageRRsPro(TPageHost &host, QWidget *parent)
     ui->PanelRRs->setEnabled(false);
 
     TBGDrawGrid &grid = *ui->GridRRs;
-    grid.SetColCount(std::size(ColumnWidths));
-    for (int col = 0; col < grid.ColCount(); ++col)
-        grid.SetColWidth(col, ColumnWidths[col]);
-    grid.SetDefaultRowHeight(16);
-    grid.setShowGrid(false);
-    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid.SetRowCount(2);
+    PageGrid::SetUp(grid, {90, 101, 160, 415});
     grid.SetOnDrawCell([this](int col, int row, QPainter &painter, const QRect &rect, bool) {
         GridRRsDrawCell(col, row, painter, rect);
     });
@@ -76,18 +64,13 @@ void TPageRRsPro::SetPageEnabled(bool value)
 void TPageRRsPro::Refresh()
 {
     TToolState &state = State();
-    int rows = 1;
+    FRecordRows = 0;
     if (state.HasUserInfo()) {
         const TXMLUserInfoType &info = state.UserInfoFragment();
-        rows += info.As().Count() + info.CNames().Count() + info.MXs().Count();
+        FRecordRows = info.As().Count() + info.CNames().Count() + info.MXs().Count();
     }
-    TBGDrawGrid &grid = *ui->GridRRs;
-    const int selected = grid.Row();
-    grid.SetRowCount(qMax(rows, 2));
-    grid.SetRow(qMin(selected, grid.RowCount() - 1));
-    FRecordRows = rows - 1;
+    PageGrid::ShowRows(*ui->GridRRs, FRecordRows);
     FillCells();
-    grid.viewport()->update();
     TBaseFrame::Refresh();
 }
 
@@ -149,30 +132,24 @@ void TPageRRsPro::GridRRsDrawCell(int col, int row, QPainter &painter, const QRe
 {
     if (row > 0 && !State().HasUserInfo())
         return;
-    int x = rect.left() + 2;
-    if (col == 0 && row >= 1 && row <= FRecordRows) {
-        const QPixmap &icon = ui->ImageRecord->pixmap();
-        painter.drawPixmap(x, rect.top(), icon);
-        x += icon.width();
-    }
-    const QRect textRect(x, rect.top() + 1, rect.right() - x + 1, rect.height() - 1);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     ui->GridRRs->Cells(col, row));
+    const QPixmap icon = ui->ImageRecord->pixmap();
+    const bool record = col == 0 && row >= 1 && row <= FRecordRows;
+    PageGrid::DrawCell(painter, rect, record ? &icon : nullptr, 0, ui->GridRRs->Cells(col, row));
 }
 
 void TPageRRsPro::sbNewHostClick()
 {
-    Host().SwitchTo([this] { return Host().OpenRRAPage(-1); });
+    Navigator().Open(PageId::HostRecord, -1);
 }
 
 void TPageRRsPro::sbNewCnameClick()
 {
-    Host().SwitchTo([this] { return Host().OpenCnamePage(-1); });
+    Navigator().Open(PageId::AliasRecord, -1);
 }
 
 void TPageRRsPro::sbNewMXClick()
 {
-    Host().SwitchTo([this] { return Host().OpenMXPage(-1); });
+    Navigator().Open(PageId::MXRecord, -1);
 }
 
 void TPageRRsPro::rbPropertyClick()
@@ -181,13 +158,13 @@ void TPageRRsPro::rbPropertyClick()
     const int index = record.Index;
     switch (record.Kind) {
     case TKind::A:
-        Host().SwitchTo([this, index] { return Host().OpenRRAPage(index); });
+        Navigator().Open(PageId::HostRecord, index);
         break;
     case TKind::CName:
-        Host().SwitchTo([this, index] { return Host().OpenCnamePage(index); });
+        Navigator().Open(PageId::AliasRecord, index);
         break;
     case TKind::MX:
-        Host().SwitchTo([this, index] { return Host().OpenMXPage(index); });
+        Navigator().Open(PageId::MXRecord, index);
         break;
     case TKind::None:
         break;

@@ -17,7 +17,7 @@ class TPageRRsPro : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageRRsPro(TPageHost &host, QWidget *parent);
+    TPageRRsPro(IPageNavigator &navigator, QWidget *parent);
     ~TPageRRsPro() override;
 
     bool IsPageEnabled() const override { return FPageEnabled; }

@@ -2,7 +2,7 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
-#include "TPageHost.h"
+#include "IPageNavigator.h"
 #include "TTLChoices.h"
 #include "TToolState.h"
 #include "ui_TPageRecordDialog.h"
@@ -19,8 +19,9 @@ bool PreferenceKeyAccepted(QChar key)
 }
 } // namespace
 
-TPageRecordDialog::TPageRecordDialog(TPageHost &host, QWidget *parent, const TDesign &design)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageRecordDialog>()), FDesign(design)
+TPageRecordDialog::TPageRecordDialog(IPageNavigator &navigator, QWidget *parent,
+                                     const TDesign &design)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageRecordDialog>()), FDesign(design)
 {
     ui->setupUi(this);
     ui->GroupRecord->setObjectName(QString::fromLatin1(design.GroupName));
@@ -33,12 +34,12 @@ TPageRecordDialog::TPageRecordDialog(TPageHost &host, QWidget *parent, const TDe
     ui->edtPreference->setVisible(design.PreferenceField);
     ui->edtPreference->installEventFilter(this);
 
-    const auto modified = [this] { RunGuarded([&] { RecordModified(); }); };
-    connect(ui->edtName, &QLineEdit::textChanged, this, modified);
-    connect(ui->edtIP, &TBGIPEdit::OnChanged, this, modified);
-    connect(ui->edtHost, &QLineEdit::textChanged, this, modified);
-    connect(ui->edtPreference, &QLineEdit::textChanged, this, modified);
-    connect(ui->cmbTTL, &QComboBox::currentIndexChanged, this, modified);
+    const auto modified = [this] { RecordModified(); };
+    OnEdit(ui->edtName, &QLineEdit::textChanged, modified);
+    OnEdit(ui->edtIP, &TBGIPEdit::OnChanged, modified);
+    OnEdit(ui->edtHost, &QLineEdit::textChanged, modified);
+    OnEdit(ui->edtPreference, &QLineEdit::textChanged, modified);
+    OnEdit(ui->cmbTTL, &QComboBox::currentIndexChanged, modified);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { RunGuarded([&] { btnOKClick(); }); });
     connect(ui->btnCancel, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
@@ -55,6 +56,7 @@ QWidget &TPageRecordDialog::SecondField() const
 
 void TPageRecordDialog::Refresh()
 {
+    const TFilling filling(*this);
     ui->edtName->clear();
     ui->edtIP->SetIPAddress(0);
     ui->edtHost->clear();
@@ -77,7 +79,7 @@ void TPageRecordDialog::Refresh()
         ui->edtName->setEnabled(false);
         SecondField().setFocus();
     }
-    // Filling the fields enabled OK; the dialog opens with it disabled all the same.
+    // Every opening starts with OK disabled, whatever the last one left.
     ui->btnOK->setEnabled(false);
     TBaseFrame::Refresh();
 }
@@ -136,5 +138,5 @@ void TPageRecordDialog::btnCancelClick()
 
 void TPageRecordDialog::ReturnToRecords()
 {
-    Host().SwitchTo([this] { return Host().OpenRRsPage(); });
+    Navigator().Open(PageId::Records);
 }

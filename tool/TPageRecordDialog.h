@@ -41,7 +41,7 @@ protected:
         bool PreferenceField;
     };
 
-    TPageRecordDialog(TPageHost &host, QWidget *parent, const TDesign &design);
+    TPageRecordDialog(IPageNavigator &navigator, QWidget *parent, const TDesign &design);
 
     // Puts the record at index into the fields and returns its time to live in seconds.
     virtual qint32 ShowRecord(const TXMLUserInfoType &info, int index) = 0;

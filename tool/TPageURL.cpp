@@ -1,8 +1,8 @@
 #include "TPageURL.h"
 
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "ProductSettings.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "ui_TPageURL.h"
 
@@ -19,8 +19,8 @@ TPageURL::TChoice OperatorServer()
 }
 } // namespace
 
-TPageURL::TPageURL(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageURL>())
+TPageURL::TPageURL(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageURL>())
 {
     ui->setupUi(this);
     QPalette okPalette = ui->btnOK->palette();
@@ -219,6 +219,5 @@ void TPageURL::btnCancelClick()
 
 void TPageURL::ReturnToDomainPage()
 {
-    TPageHost &host = Host();
-    host.SwitchTo([&] { return host.OpenDnsPage(); });
+    Navigator().Open(PageId::Dns);
 }

@@ -29,7 +29,7 @@ public:
     static const QList<TChoice> &OnlineServers();
     static const QList<TChoice> &OfflineServers();
 
-    TPageURL(TPageHost &host, QWidget *parent);
+    TPageURL(IPageNavigator &navigator, QWidget *parent);
     ~TPageURL() override;
 
     void Refresh() override;

@@ -2,8 +2,8 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "PelloryText.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "TarnwickBus.h"
 #include "ui_TPageUser.h"
@@ -11,8 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-TPageUser::TPageUser(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUser>())
+TPageUser::TPageUser(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageUser>())
 {
     ui->setupUi(this);
     Timer1 = new QTimer(this);
@@ -20,6 +20,8 @@ TPageUser::TPageUser(TPageHost &host, QWidget *parent)
     Timer1->setInterval(HintInterval);
     connect(Timer1, &QTimer::timeout, this, &TPageUser::Timer1Timer);
     Timer1->start();
+    connect(&State(), &TToolState::NetworkChanged, this, &TPageUser::ShowNetwork);
+    connect(&State(), &TToolState::UserStateChanged, this, &TPageUser::ShowSignState);
 
     connect(ui->btnSign, &QPushButton::clicked, this, Guarded(this, &TPageUser::btnSignClick));
     connect(ui->btnChange, &QPushButton::clicked, this, Guarded(this, &TPageUser::btnChangeClick));
@@ -101,12 +103,12 @@ void TPageUser::labForgotKeyClick()
 
 void TPageUser::labNewUserClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserPolicyPage(); });
+    Navigator().Open(PageId::UserPolicy);
 }
 
 void TPageUser::labModifyUserClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserModifyPage(); });
+    Navigator().Open(PageId::UserModify);
 }
 
 void TPageUser::Timer1Timer()

@@ -18,14 +18,14 @@ class TPageUser : public TBaseFrame
 public:
     static constexpr int HintInterval = 600;
 
-    TPageUser(TPageHost &host, QWidget *parent);
+    TPageUser(IPageNavigator &navigator, QWidget *parent);
     ~TPageUser() override;
 
     void SetPageEnabled(bool value) override;
     bool IsPageEnabled() const override { return FPageEnabled; }
     void Refresh() override;
 
-    // Written by the main window's state timer as well as by Refresh.
+    // Written on the state's announcements as well as by Refresh.
     void ShowNetwork(bool online);
     // The sign caption rule: "&Sign Out" when signed in, "&Sign In" otherwise, and disabled
     // without a user. Never enables the button.

@@ -1,15 +1,15 @@
 #include "TPageUserCreated.h"
 
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "ProductSettings.h"
-#include "TPageHost.h"
 #include "ToolHelpers.h"
 #include "ui_TPageUserCreated.h"
 
 #include <QKeyEvent>
 
-TPageUserCreated::TPageUserCreated(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUserCreated>())
+TPageUserCreated::TPageUserCreated(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageUserCreated>())
 {
     ui->setupUi(this);
     const QString homePage = QString::fromLatin1(ProductSettings::MakerHomePage);
@@ -35,7 +35,7 @@ void TPageUserCreated::keyPressEvent(QKeyEvent *event)
 
 void TPageUserCreated::labPrimaryClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+    Navigator().Open(PageId::User);
 }
 
 void TPageUserCreated::labHomePageClick()
@@ -46,5 +46,5 @@ void TPageUserCreated::labHomePageClick()
 
 void TPageUserCreated::btnBackClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+    Navigator().Open(PageId::User);
 }

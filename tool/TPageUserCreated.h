@@ -13,7 +13,7 @@ class TPageUserCreated : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageUserCreated(TPageHost &host, QWidget *parent);
+    TPageUserCreated(IPageNavigator &navigator, QWidget *parent);
     ~TPageUserCreated() override;
 
     // Nothing to fill, and the page is never disabled.

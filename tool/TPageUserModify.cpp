@@ -2,16 +2,16 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "PelloryText.h"
-#include "TPageHost.h"
 #include "TToolState.h"
 #include "ui_TPageUserModify.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
 
-TPageUserModify::TPageUserModify(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUserModify>())
+TPageUserModify::TPageUserModify(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageUserModify>())
 {
     ui->setupUi(this);
     ui->PanelModify->SetSingleLineBorder(true);
@@ -138,12 +138,12 @@ void TPageUserModify::btnOKClick()
         if (!StoreSecurityItems())
             return;
     }
-    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+    Navigator().Open(PageId::User);
 }
 
 void TPageUserModify::btnBackClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+    Navigator().Open(PageId::User);
 }
 
 void TPageUserModify::btnReloadClick()

@@ -15,7 +15,7 @@ class TPageUserModify : public TBaseFrame
 {
     Q_OBJECT
 public:
-    TPageUserModify(TPageHost &host, QWidget *parent);
+    TPageUserModify(IPageNavigator &navigator, QWidget *parent);
     ~TPageUserModify() override;
 
     // The whole page is enabled exactly when a user is loaded. The typed answer is kept.

@@ -2,15 +2,15 @@
 
 #include "Common.h"
 #include "HandlerGuard.h"
+#include "IPageNavigator.h"
 #include "TMessageBox.h"
-#include "TPageHost.h"
 #include "ui_TPageUserPolicy.h"
 
 #include <QFile>
 #include <QKeyEvent>
 
-TPageUserPolicy::TPageUserPolicy(TPageHost &host, QWidget *parent)
-    : TBaseFrame(host, parent), ui(std::make_unique<Ui::TPageUserPolicy>())
+TPageUserPolicy::TPageUserPolicy(IPageNavigator &navigator, QWidget *parent)
+    : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageUserPolicy>())
 {
     ui->setupUi(this);
     ui->MemoPolicy->setTextInteractionFlags(Qt::TextSelectableByMouse |
@@ -51,10 +51,10 @@ void TPageUserPolicy::keyPressEvent(QKeyEvent *event)
 
 void TPageUserPolicy::btnAgreeClick()
 {
-    Host().SwitchTo([this] { return Host().OpenNewUserPage(); });
+    Navigator().Open(PageId::NewUser);
 }
 
 void TPageUserPolicy::btnDisagreeClick()
 {
-    Host().SwitchTo([this] { return Host().OpenUserPage(); });
+    Navigator().Open(PageId::User);
 }

@@ -16,7 +16,7 @@ public:
     // Read from Pellory's own folder: a program started from a menu has no useful current folder.
     static constexpr char PolicyFileName[] = "UserPolicy.txt";
 
-    TPageUserPolicy(TPageHost &host, QWidget *parent);
+    TPageUserPolicy(IPageNavigator &navigator, QWidget *parent);
     ~TPageUserPolicy() override;
 
     // Loads the policy text. The page is never disabled, so the base Refresh is not called.

@@ -2,6 +2,7 @@
 
 #include "QuillonError.h"
 #include "TXMLDocument.h"
+#include "TarnwickBus.h"
 
 namespace {
 TXMLNode BindFragment(const QString &text, const char *rootName)
@@ -22,6 +23,25 @@ TToolState::TToolState(std::unique_ptr<ISvcInvoker> svcInvoker,
       FMakeServiceOptions(std::move(makeServiceOptions))
 {}
 
+void TToolState::Poll()
+{
+    const bool online = FUserManager->Online();
+    const qint32 userState = FUserManager->UserState();
+    if (FOnline != online) {
+        FOnline = online;
+        Q_EMIT NetworkChanged(online);
+    }
+    if (FUserState != userState) {
+        FUserState = userState;
+        Q_EMIT UserStateChanged(userState);
+    }
+    if (userState == TarnwickBus::usNoUser)
+        ReleaseFragments();
+    else if ((userState == TarnwickBus::usActive || userState == TarnwickBus::usInactive) &&
+             (!HasUserInfo() || !HasLocalSetting()))
+        LoadFragments();
+}
+
 void TToolState::LoadFragments()
 {
     const QString userInfo = FUserManager->LoadUser(false);
@@ -34,17 +54,29 @@ void TToolState::BindFragments(const QString &userInfoText, const QString &local
     TXMLLocalSettingType localSetting(BindFragment(localSettingText, "LocalSetting"));
     FUserInfo = userInfo;
     FLocalSetting = localSetting;
+    Q_EMIT FragmentsChanged();
 }
 
 void TToolState::ReleaseFragments()
 {
+    if (!HasUserInfo() && !HasLocalSetting())
+        return;
     FUserInfo = {};
     FLocalSetting = {};
+    Q_EMIT FragmentsChanged();
+}
+
+void TToolState::ReleaseUserInfo()
+{
+    if (!HasUserInfo())
+        return;
+    FUserInfo = {};
+    Q_EMIT FragmentsChanged();
 }
 
 void TToolState::SetUserModified(bool value)
 {
-    if (HasUserInfo() && !FModifiedSuspended)
+    if (HasUserInfo())
         FUserInfo.SetModified(value);
 }
 

@@ -5,15 +5,17 @@
 #include "TXMLLocalSettingType.h"
 #include "TXMLUserInfoType.h"
 
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
 
 // The objects every page works on: the connections to Tarnwick, the active user's data and the
 // local settings as fragments, and the "modified" markers. One per window; pages get it by
-// reference.
-class TToolState
+// reference and follow its signals.
+class TToolState : public QObject
 {
+    Q_OBJECT
 public:
     TToolState(std::unique_ptr<ISvcInvoker> svcInvoker, std::unique_ptr<IUserManager> userManager,
                std::function<std::unique_ptr<TSvcObj>()> makeServiceOptions);
@@ -27,18 +29,21 @@ public:
     bool HasUserInfo() const { return !FUserInfo.IsNull(); }
     bool HasLocalSetting() const { return !FLocalSetting.IsNull(); }
 
+    // Reads Tarnwick's network and user state once each and announces what changed since the
+    // last poll; then follows the user: without one the fragments are released, and a user's
+    // missing fragments are loaded. Throws QuillonError when Tarnwick does not answer.
+    void Poll();
+
     // Loads both fragments from Tarnwick; both are replaced, or neither when a load fails.
     void LoadFragments();
     // Binds fragment texts as loaded; throws QuillonError for text that is not the element.
     void BindFragments(const QString &userInfo, const QString &localSetting);
     void ReleaseFragments();
-    void ReleaseUserInfo() { FUserInfo = {}; }
+    void ReleaseUserInfo();
 
     void SetUserModified(bool value);
     // Applies a change to the user's data and marks it modified; does nothing without a user.
     void EditUser(const std::function<void(const TXMLUserInfoType &user)> &edit);
-    void SuspendUserModified() { FModifiedSuspended = true; }
-    void ResumeUserModified() { FModifiedSuspended = false; }
     bool SettingsModified() const { return FSettingsModified; }
     void SetSettingsModified(bool value) { FSettingsModified = value; }
     // Whether anything waits for OK or Apply.
@@ -47,6 +52,12 @@ public:
     TSvcObj *ServiceOptions() const { return FServiceOptions.get(); }
     TSvcObj &EnsureServiceOptions();
 
+Q_SIGNALS:
+    void NetworkChanged(bool online);
+    void UserStateChanged(qint32 userState);
+    // Fragments were bound or released.
+    void FragmentsChanged();
+
 private:
     std::unique_ptr<ISvcInvoker> FSvcInvoker;
     std::unique_ptr<IUserManager> FUserManager;
@@ -54,23 +65,8 @@ private:
     TXMLUserInfoType FUserInfo;
     TXMLLocalSettingType FLocalSetting;
     bool FSettingsModified = false;
-    bool FModifiedSuspended = false;
     std::unique_ptr<TSvcObj> FServiceOptions;
-};
-
-// Filling a page's controls sets off their change handlers; while this lives they do not mark
-// the user's data modified.
-class TUserModifiedSuspension
-{
-public:
-    explicit TUserModifiedSuspension(TToolState &state) : FState(state)
-    {
-        FState.SuspendUserModified();
-    }
-    ~TUserModifiedSuspension() { FState.ResumeUserModified(); }
-    TUserModifiedSuspension(const TUserModifiedSuspension &) = delete;
-    TUserModifiedSuspension &operator=(const TUserModifiedSuspension &) = delete;
-
-private:
-    TToolState &FState;
+    // As last polled; nothing before the first poll.
+    std::optional<bool> FOnline;
+    std::optional<qint32> FUserState;
 };

@@ -77,16 +77,16 @@ protected:
     }
 
     TPageHost &Pages() { return Window->Pages(); }
-    template <class TPage> TPage *Page() { return Pages().Instance<TPage>(); }
-    template <class TPage> bool IsCurrent()
+    template <class TPage> TPage *Page(PageId id) { return Pages().Instance<TPage>(id); }
+    bool IsCurrent(PageId id)
     {
-        TPage *page = Page<TPage>();
+        TBaseFrame *page = Pages().Page(id);
         return page && Pages().CurrentPage() == static_cast<IPageWrapper *>(page) &&
                page->isVisible();
     }
-    Ui::TPageUser &UserForm() { return Page<TPageUser>()->Form(); }
-    Ui::TPageNewUser &NewUserForm() { return Page<TPageNewUser>()->Form(); }
-    Ui::TPageUserModify &ModifyForm() { return Page<TPageUserModify>()->Form(); }
+    Ui::TPageUser &UserForm() { return Page<TPageUser>(PageId::User)->Form(); }
+    Ui::TPageNewUser &NewUserForm() { return Page<TPageNewUser>(PageId::NewUser)->Form(); }
+    Ui::TPageUserModify &ModifyForm() { return Page<TPageUserModify>(PageId::UserModify)->Form(); }
 
     QString FocusName()
     {
@@ -97,9 +97,9 @@ protected:
     void OpenNewUserPage()
     {
         Click(UserForm().labNewUser);
-        ASSERT_TRUE(IsCurrent<TPageUserPolicy>());
-        Click(Page<TPageUserPolicy>()->Form().btnAgree);
-        ASSERT_TRUE(IsCurrent<TPageNewUser>());
+        ASSERT_TRUE(IsCurrent(PageId::UserPolicy));
+        Click(Page<TPageUserPolicy>(PageId::UserPolicy)->Form().btnAgree);
+        ASSERT_TRUE(IsCurrent(PageId::NewUser));
     }
     void FillNewUser(const QString &node, int domainIndex, const QString &email,
                      const QString &answer)
@@ -115,7 +115,7 @@ protected:
     void OpenModifyPage()
     {
         Click(UserForm().labModifyUser);
-        ASSERT_TRUE(IsCurrent<TPageUserModify>());
+        ASSERT_TRUE(IsCurrent(PageId::UserModify));
     }
 
     // The key in the service's mail for domain, or "" when none came.
@@ -137,10 +137,10 @@ TEST_F(AccountPageTest, PolicyPageShowsThePolicyAndLeadsOnWithoutAUser)
 {
     OpenWindow();
     Click(UserForm().labNewUser);
-    ASSERT_TRUE(IsCurrent<TPageUserPolicy>());
-    auto &policy = Page<TPageUserPolicy>()->Form();
-    EXPECT_TRUE(Page<TPageUserPolicy>()->isEnabled());
-    EXPECT_FALSE(Page<TPageUser>()->isVisible());
+    ASSERT_TRUE(IsCurrent(PageId::UserPolicy));
+    auto &policy = Page<TPageUserPolicy>(PageId::UserPolicy)->Form();
+    EXPECT_TRUE(Page<TPageUserPolicy>(PageId::UserPolicy)->isEnabled());
+    EXPECT_FALSE(Page<TPageUser>(PageId::User)->isVisible());
     EXPECT_TRUE(policy.MemoPolicy->toPlainText().contains(QLatin1String("ACCEPTABLE USE")));
     EXPECT_TRUE(policy.MemoPolicy->isReadOnly());
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
@@ -154,13 +154,13 @@ TEST_F(AccountPageTest, PolicyPageShowsThePolicyAndLeadsOnWithoutAUser)
     EXPECT_GT(scroll->value(), top);
 
     Click(policy.btnDisagree);
-    EXPECT_TRUE(IsCurrent<TPageUser>());
-    EXPECT_FALSE(Page<TPageUserPolicy>()->isVisible());
+    EXPECT_TRUE(IsCurrent(PageId::User));
+    EXPECT_FALSE(Page<TPageUserPolicy>(PageId::UserPolicy)->isVisible());
 
     Click(UserForm().labNewUser);
     Click(policy.btnAgree);
-    ASSERT_TRUE(IsCurrent<TPageNewUser>());
-    EXPECT_TRUE(Page<TPageNewUser>()->isEnabled());
+    ASSERT_TRUE(IsCurrent(PageId::NewUser));
+    EXPECT_TRUE(Page<TPageNewUser>(PageId::NewUser)->isEnabled());
     EXPECT_TRUE(Rig.Recorder()->Calls.isEmpty());
 }
 
@@ -184,10 +184,11 @@ TEST_F(AccountPageTest, AMissingPolicyIsReportedAndThePageStillLeadsOn)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
     EXPECT_TRUE(shown[0].Text.contains(PolicyPath())) << qPrintable(shown[0].Text);
-    ASSERT_TRUE(IsCurrent<TPageUserPolicy>());
-    EXPECT_TRUE(Page<TPageUserPolicy>()->Form().MemoPolicy->toPlainText().isEmpty());
-    Click(Page<TPageUserPolicy>()->Form().btnAgree);
-    EXPECT_TRUE(IsCurrent<TPageNewUser>());
+    ASSERT_TRUE(IsCurrent(PageId::UserPolicy));
+    EXPECT_TRUE(
+        Page<TPageUserPolicy>(PageId::UserPolicy)->Form().MemoPolicy->toPlainText().isEmpty());
+    Click(Page<TPageUserPolicy>(PageId::UserPolicy)->Form().btnAgree);
+    EXPECT_TRUE(IsCurrent(PageId::NewUser));
 }
 
 TEST_F(AccountPageTest, CreationChecksRunInOrderAndStopAtTheFirstFailure)
@@ -229,7 +230,7 @@ TEST_F(AccountPageTest, CreationChecksRunInOrderAndStopAtTheFirstFailure)
         EXPECT_EQ(shown[0].Text, Text(row.Message));
         EXPECT_EQ(shown[0].Icon, QMessageBox::Information);
         EXPECT_EQ(Window->focusWidget(), row.Focus) << qPrintable(FocusName());
-        EXPECT_TRUE(IsCurrent<TPageNewUser>());
+        EXPECT_TRUE(IsCurrent(PageId::NewUser));
         // The typed answer is in no text the user is shown.
         if (*row.Answer) {
             EXPECT_FALSE(shown[0].Text.contains(QLatin1String(row.Answer)));
@@ -249,23 +250,23 @@ TEST_F(AccountPageTest, ARegisteredAccountIsUsableAndItsNameChangeReachesTheServ
     Click(NewUserForm().btnCreate);
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
     EXPECT_EQ(Rig.Recorder()->Calls.join(u' '), QStringLiteral("NewUser"));
-    ASSERT_TRUE(IsCurrent<TPageUserCreated>());
+    ASSERT_TRUE(IsCurrent(PageId::UserCreated));
     EXPECT_TRUE(Rig.Other().Call(QStringLiteral("CheckExist"), {domain}).toBool());
     QString key;
     ASSERT_TRUE(WaitFor([&] { return !(key = MailedKey(domain)).isEmpty(); }, 10000))
         << qPrintable(Rig.Service.Mails().join(u'\n'));
 
     // The home page link goes to the browser; the other link back to the User page.
-    auto &created = Page<TPageUserCreated>()->Form();
+    auto &created = Page<TPageUserCreated>(PageId::UserCreated)->Form();
     TUrlCatcher browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
     Click(created.labHomePage);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(browser.Opened.size(), 1);
     EXPECT_EQ(browser.Opened[0], QUrl(QString::fromLatin1(ProductSettings::MakerHomePage)));
-    EXPECT_TRUE(IsCurrent<TPageUserCreated>());
+    EXPECT_TRUE(IsCurrent(PageId::UserCreated));
     Click(created.labPrimary);
-    ASSERT_TRUE(IsCurrent<TPageUser>());
+    ASSERT_TRUE(IsCurrent(PageId::User));
 
     // The mailed key makes the new account the active user.
     UserForm().edtRegKey->setText(key);
@@ -278,7 +279,7 @@ TEST_F(AccountPageTest, ARegisteredAccountIsUsableAndItsNameChangeReachesTheServ
     OpenModifyPage();
     ModifyForm().edtUserName->setText(QStringLiteral("Nia Renamed"));
     Click(ModifyForm().btnOK);
-    ASSERT_TRUE(IsCurrent<TPageUser>());
+    ASSERT_TRUE(IsCurrent(PageId::User));
     EXPECT_TRUE(State->UserInfoFragment().Modified());
     TPicBtn *apply = Window->findChild<TPicBtn *>(QStringLiteral("btnApply"));
     ASSERT_TRUE(WaitFor([&] { return apply->isEnabled(); }, FewTicksMs));
@@ -302,13 +303,13 @@ TEST_F(AccountPageTest, CancelAsksAndOnlyOkLeavesTheForm)
     EXPECT_EQ(shown[0].Text, Text(PelloryText::CancelRegister));
     EXPECT_EQ(shown[0].Icon, QMessageBox::Information);
     EXPECT_EQ(shown[0].DefaultButton, QMessageBox::Cancel);
-    EXPECT_TRUE(IsCurrent<TPageNewUser>());
+    EXPECT_TRUE(IsCurrent(PageId::NewUser));
     EXPECT_EQ(NewUserForm().edtUserName->text(), QStringLiteral("Kept"));
 
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     Click(NewUserForm().btnCancel);
     EXPECT_EQ(TMessageBox::TakeShown().size(), 1);
-    EXPECT_TRUE(IsCurrent<TPageUser>());
+    EXPECT_TRUE(IsCurrent(PageId::User));
     EXPECT_TRUE(Rig.Recorder()->Calls.isEmpty());
 }
 
@@ -323,7 +324,7 @@ TEST_F(AccountPageTest, ReopeningTheFormResetsTheDomainListAndKeepsTheTexts)
                 QStringLiteral("pw"));
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     Click(form.btnCancel);
-    ASSERT_TRUE(IsCurrent<TPageUser>());
+    ASSERT_TRUE(IsCurrent(PageId::User));
 
     OpenNewUserPage();
     QStringList offered;
@@ -349,7 +350,7 @@ TEST_F(AccountPageTest, AFailingCreationKeepsTheFormAndShowsTarnwicksText)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
     EXPECT_FALSE(shown[0].Text.contains(QLatin1String("pw")));
-    EXPECT_TRUE(IsCurrent<TPageNewUser>());
+    EXPECT_TRUE(IsCurrent(PageId::NewUser));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -365,8 +366,8 @@ protected:
         user.SetQuestion(QStringLiteral("First pet?"));
         user.SetAnswer(QString());
         user.SetModified(false);
-        Pages().SwitchTo([&] { return Pages().OpenUserModifyPage(); });
-        ASSERT_TRUE(IsCurrent<TPageUserModify>());
+        Pages().Open(PageId::UserModify);
+        ASSERT_TRUE(IsCurrent(PageId::UserModify));
     }
 };
 
@@ -387,7 +388,7 @@ TEST_F(ModifyPageTest, WithoutATypedAnswerOnlyTheUserNameIsStored)
     form.edtQuestion->clear();
     Click(form.btnOK);
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
-    EXPECT_TRUE(IsCurrent<TPageUser>());
+    EXPECT_TRUE(IsCurrent(PageId::User));
     const TXMLUserInfoType &user = State->UserInfoFragment();
     EXPECT_EQ(user.UserName(), QStringLiteral("Robin"));
     EXPECT_EQ(user.Email(), QLatin1String(PelloryRig::Email));
@@ -459,10 +460,10 @@ TEST_F(ModifyPageTest, WithATypedAnswerEachSecurityCheckStopsInOrder)
             EXPECT_EQ(shown[0].Text, Text(row.Message));
             EXPECT_EQ(shown[0].Icon, QMessageBox::Information);
             EXPECT_EQ(Window->focusWidget(), row.Focus);
-            EXPECT_TRUE(IsCurrent<TPageUserModify>());
+            EXPECT_TRUE(IsCurrent(PageId::UserModify));
         } else {
             EXPECT_TRUE(shown.isEmpty());
-            EXPECT_TRUE(IsCurrent<TPageUser>());
+            EXPECT_TRUE(IsCurrent(PageId::User));
         }
         // The user name needs no answer and was stored first.
         EXPECT_EQ(user.UserName(), QStringLiteral("Renamed"));
@@ -475,7 +476,7 @@ TEST_F(ModifyPageTest, WithATypedAnswerEachSecurityCheckStopsInOrder)
     // A stored answer emptied again.
     Reopen();
     State->UserInfoFragment().SetAnswer(QStringLiteral("Mini"));
-    Page<TPageUserModify>()->Refresh();
+    Page<TPageUserModify>(PageId::UserModify)->Refresh();
     form.edtAnswer2->clear();
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     Click(form.btnOK);
@@ -491,12 +492,12 @@ TEST_F(ModifyPageTest, NothingChangedLeavesModifiedAsItWas)
     ActiveAccountInWindow();
     for (const bool modified : {false, true}) {
         SCOPED_TRACE(modified);
-        Pages().SwitchTo([&] { return Pages().OpenUserModifyPage(); });
+        Pages().Open(PageId::UserModify);
         ModifyForm().edtAnswer->setText(QStringLiteral("Rex"));
         State->UserInfoFragment().SetModified(modified);
         Click(ModifyForm().btnOK);
         EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
-        EXPECT_TRUE(IsCurrent<TPageUser>());
+        EXPECT_TRUE(IsCurrent(PageId::User));
         EXPECT_EQ(State->UserInfoFragment().Modified(), modified);
     }
 }
@@ -604,23 +605,23 @@ TEST_F(ModifyPageTest, ReloadShowsTheServicesDataWithinATick)
     ASSERT_TRUE(WaitFor(
         [&] { return ModifyForm().edtUserName->text() == QStringLiteral("From The Service"); },
         FewTicksMs));
-    EXPECT_TRUE(IsCurrent<TPageUserModify>());
+    EXPECT_TRUE(IsCurrent(PageId::UserModify));
 }
 
 TEST_F(ModifyPageTest, WithoutAUserTheWholePageIsDisabledAndThePageButtonsLeaveIt)
 {
     OpenWindow();
-    Pages().SwitchTo([&] { return Pages().OpenUserModifyPage(); });
-    ASSERT_TRUE(IsCurrent<TPageUserModify>());
+    Pages().Open(PageId::UserModify);
+    ASSERT_TRUE(IsCurrent(PageId::UserModify));
     auto &form = ModifyForm();
-    EXPECT_FALSE(Page<TPageUserModify>()->isEnabled());
+    EXPECT_FALSE(Page<TPageUserModify>(PageId::UserModify)->isEnabled());
     EXPECT_FALSE(form.btnBack->isEnabled());
     for (QLineEdit *box : {form.edtUserName, form.edtEmail, form.edtQuestion, form.edtAnswer2})
         EXPECT_EQ(box->text(), QStringLiteral("N/A")) << qPrintable(box->objectName());
     EXPECT_EQ(form.labQuestion->text(), QStringLiteral("N/A"));
 
     Click(Window->findChild<TPicBtn *>(QStringLiteral("btnOptions")));
-    EXPECT_FALSE(Page<TPageUserModify>()->isVisible());
+    EXPECT_FALSE(Page<TPageUserModify>(PageId::UserModify)->isVisible());
 }
 
 } // namespace

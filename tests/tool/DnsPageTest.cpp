@@ -7,8 +7,7 @@
 #include "TIPMaskEdit.h"
 #include "TMessageBox.h"
 #include "TPageDnsPro.h"
-#include "TPageOfflineSettings.h"
-#include "TPageOnlineSettings.h"
+#include "TPageDomainSettings.h"
 #include "TPageURL.h"
 #include "TPicBtn.h"
 #include "TTarnwickClient.h"
@@ -49,15 +48,21 @@ protected:
         if (HasFatalFailure())
             return;
         QTest::mouseClick(Button("btnDns"), Qt::LeftButton);
-        Page = Window->Pages().Instance<TPageDnsPro>();
+        Page = Window->Pages().Instance<TPageDnsPro>(PageId::Dns);
         ASSERT_NE(Page, nullptr);
         ASSERT_EQ(Window->Pages().CurrentPage(), static_cast<IPageWrapper *>(Page));
     }
     const TXMLUserInfoType &User() const { return State->UserInfoFragment(); }
     Ui::TPageDnsPro &Form() { return Page->Form(); }
-    TPageOnlineSettings *Online() { return Window->Pages().Instance<TPageOnlineSettings>(); }
-    TPageOfflineSettings *Offline() { return Window->Pages().Instance<TPageOfflineSettings>(); }
-    TPageURL *Wizard() { return Window->Pages().Instance<TPageURL>(); }
+    TPageDomainSettings *Online()
+    {
+        return Window->Pages().Instance<TPageDomainSettings>(PageId::OnlineSettings);
+    }
+    TPageDomainSettings *Offline()
+    {
+        return Window->Pages().Instance<TPageDomainSettings>(PageId::OfflineSettings);
+    }
+    TPageURL *Wizard() { return Window->Pages().Instance<TPageURL>(PageId::OnlineURL); }
 
     // The fragment as the page would find it, then the page filled from it.
     void RefreshWith(const std::function<void(const TXMLUserInfoType &)> &edit)
@@ -210,7 +215,7 @@ TEST_F(DnsPageTest, TabsSwitchSubPagesInTheBevelWithTheClickSound)
     sound.close();
     QStringList played;
     auto previous = InstallSoundPlayer(std::make_unique<RecordingPlayer>(&played));
-    TPageOnlineSettings *online = Online();
+    TPageDomainSettings *online = Online();
     ASSERT_NE(online, nullptr);
     EXPECT_EQ(Page->CurrentSubPage(), static_cast<IPageWrapper *>(online));
     EXPECT_EQ(Offline(), nullptr);
@@ -230,18 +235,39 @@ TEST_F(DnsPageTest, TabsSwitchSubPagesInTheBevelWithTheClickSound)
     Form().tabDnsSettings->setCurrentIndex(TPageDnsPro::spOnline);
     EXPECT_EQ(Online(), online);
     EXPECT_TRUE(online->isVisible());
-    EXPECT_EQ(online->Form().edtURL->text(), QStringLiteral("http://changed.example"));
+    EXPECT_EQ(online->OnlineForm().edtURL->text(), QStringLiteral("http://changed.example"));
     InstallSoundPlayer(std::move(previous));
+}
+
+TEST_F(DnsPageTest, PagesHandTheirControlsTheWindowPictureUnderThem)
+{
+    OpenDnsPage();
+    ASSERT_NE(Window->GetBackground(), nullptr);
+    const QImage window = Window->GetBackground()->toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto check = [&](TBaseFrame *page) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        const QPixmap *own = page->GetBackground();
+        ASSERT_NE(own, nullptr);
+        const QPoint at = page->mapTo(Window.get(), QPoint(0, 0));
+        const QRect area = QRect(at, page->size()).intersected(window.rect());
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_EQ(own->toImage().convertToFormat(QImage::Format_ARGB32).copy(area.translated(-at)),
+                  window.copy(area));
+    };
+    check(Page);
+    check(Online());
+    ShowOfflineTab();
+    check(Offline());
 }
 
 TEST_F(DnsPageTest, TypeCodesCheckTheirButtonWithoutMarkingAChange)
 {
     OpenDnsPage();
-    Ui::TPageOnlineSettings &online = Online()->Form();
+    Ui::TPageOnlineSettings &online = Online()->OnlineForm();
     // Never chosen: the Offline page's first refresh checks nothing.
     User().SetOfflineType(0);
     ShowOfflineTab();
-    Ui::TPageOfflineSettings &offline = Offline()->Form();
+    Ui::TPageOfflineSettings &offline = Offline()->OfflineForm();
     struct Row
     {
         qint32 Type;
@@ -289,7 +315,7 @@ TEST_F(DnsPageTest, OnlineFieldsStoreWithoutChangingTheType)
         user.SetOnlineURL(QStringLiteral("http://before.example"));
         user.SetOnlineFixedIP(0);
     });
-    Ui::TPageOnlineSettings &online = Online()->Form();
+    Ui::TPageOnlineSettings &online = Online()->OnlineForm();
     EXPECT_EQ(online.edtURL->text(), QStringLiteral("http://before.example"));
     EXPECT_EQ(Items(online.cmbTemplates),
               (QStringList{"Default", "HTTP(80)", "HTTP[8080]", "HTTPS", "FTP"}));
@@ -319,7 +345,7 @@ TEST_F(DnsPageTest, OfflineDefaultButtonStoresItsCodeOnly)
         user.SetOfflineIP(0x0201A8C0);
         user.SetOfflineURL(QStringLiteral("http://away.example"));
     });
-    Ui::TPageOfflineSettings &offline = Offline()->Form();
+    Ui::TPageOfflineSettings &offline = Offline()->OfflineForm();
     EXPECT_EQ(offline.edtOfflineIP->IPString(), QStringLiteral("192.168.1.2"));
     offline.rbDefault->click();
     EXPECT_EQ(User().OfflineType(), 23);
@@ -336,7 +362,8 @@ protected:
         OpenDnsPage();
         if (!online)
             ShowOfflineTab();
-        QAbstractButton *wizard = online ? Online()->Form().btnWizard : Offline()->Form().btnWizard;
+        QAbstractButton *wizard =
+            online ? Online()->OnlineForm().btnWizard : Offline()->OfflineForm().btnWizard;
         QTest::mouseClick(wizard, Qt::LeftButton);
         ASSERT_NE(Wizard(), nullptr);
         ASSERT_EQ(Window->Pages().CurrentPage(), static_cast<IPageWrapper *>(Wizard()));
@@ -426,13 +453,14 @@ TEST_F(UrlWizardTest, OfflineOkStoresEvenAnEmptyAddressAndShowsItOnTheOfflinePag
     EXPECT_EQ(Form().tabDnsSettings->currentIndex(), TPageDnsPro::spOffline);
 
     // Once more with an address: the Offline page shows it on return.
-    QTest::mouseClick(Offline()->Form().btnWizard, Qt::LeftButton);
+    QTest::mouseClick(Offline()->OfflineForm().btnWizard, Qt::LeftButton);
     Choose(WForm().cmbProtocol, QStringLiteral("HTTP"));
     Choose(WForm().cmbServer, QStringLiteral("Brevant"));
     QTest::mouseClick(WForm().btnOK, Qt::LeftButton);
     EXPECT_EQ(User().OfflineURL(), QStringLiteral("http://www.brevant.example"));
     EXPECT_TRUE(Offline()->isVisible());
-    EXPECT_EQ(Offline()->Form().edtURL->text(), QStringLiteral("http://www.brevant.example"));
+    EXPECT_EQ(Offline()->OfflineForm().edtURL->text(),
+              QStringLiteral("http://www.brevant.example"));
 }
 
 TEST_F(UrlWizardTest, CancelStoresNothing)
@@ -456,8 +484,8 @@ TEST_F(DnsPageTest, ChangesMadeOnThePagesReachTheServiceOnApply)
     QTest::keyClicks(Form().edtYourName, QStringLiteral("2"));
     Choose(Form().comboxDomain, FreeDomains().at(3));
     Choose(Form().cmbTTL, QStringLiteral("5"));
-    Online()->Form().rbFixedIP->click();
-    TypeAddress(Online()->Form().edtFixedIP, QStringLiteral("127.0.0.9"));
+    Online()->OnlineForm().rbFixedIP->click();
+    TypeAddress(Online()->OnlineForm().edtFixedIP, QStringLiteral("127.0.0.9"));
     const QString domain = QStringLiteral("home2.") + FreeDomains().at(3);
     ASSERT_EQ(User().Domain(), domain);
 

@@ -82,10 +82,16 @@ protected:
     {
         return Window->findChild<TPicBtn *>(QString::fromLatin1(name));
     }
-    TPageHierarchyPro *Page() const { return Window->Pages().Instance<TPageHierarchyPro>(); }
+    TPageHierarchyPro *Page() const
+    {
+        return Window->Pages().Instance<TPageHierarchyPro>(PageId::Hierarchy);
+    }
     Ui::TPageHierarchyPro &Form() const { return Page()->Form(); }
-    TPageParent &ParentDialog() const { return *Window->Pages().Instance<TPageParent>(); }
-    TPageChild &ChildDialog() const { return *Window->Pages().Instance<TPageChild>(); }
+    TPageParent &ParentDialog() const
+    {
+        return *Window->Pages().Instance<TPageParent>(PageId::Parent);
+    }
+    TPageChild &ChildDialog() const { return *Window->Pages().Instance<TPageChild>(PageId::Child); }
     int DomainListCalls()
     {
         return int(Rig.Service.Operations().count(QStringLiteral("GetDomainList")));
@@ -354,9 +360,9 @@ TEST_F(HierarchyPageTest, ARecordAndAChildAddedOnThePagesReachTheServiceOnApply)
     ASSERT_EQ(Info().Children().Count(), 1);
 
     Click(PageButton("btnRRs"));
-    auto &records = *Window->Pages().Instance<TPageRRsPro>();
+    auto &records = *Window->Pages().Instance<TPageRRsPro>(PageId::Records);
     Click(records.Form().sbNewHost);
-    auto &host = Window->Pages().Instance<TPageRRA>()->Form();
+    auto &host = Window->Pages().Instance<TPageRRA>(PageId::HostRecord)->Form();
     QTest::keyClicks(host.edtName, QStringLiteral("www"));
     host.edtIP->Box(0)->setFocus();
     host.edtIP->Box(0)->selectAll();

@@ -24,7 +24,7 @@ namespace {
 class PelloryWindowTest : public PelloryWindowFixture
 {
 protected:
-    TPageUser &UserPage() { return *Window->Pages().Instance<TPageUser>(); }
+    TPageUser &UserPage() { return *Window->Pages().Instance<TPageUser>(PageId::User); }
     Ui::TPageUser &UserForm() { return UserPage().Form(); }
 };
 
@@ -103,6 +103,35 @@ TEST_F(PelloryWindowTest, AUserAppearingElsewhereLoadsBothFragmentsAndRefreshesT
     EXPECT_TRUE(State->HasUserInfo());
     EXPECT_TRUE(State->HasLocalSetting());
     EXPECT_EQ(State->UserInfoFragment().Domain(), QLatin1String(PelloryRig::Domain));
+}
+
+TEST_F(PelloryWindowTest, ATickReadsEachValueOnceAndTheStateAnnouncesOnlyChanges)
+{
+    ActiveAccountInWindow();
+    Window->StateTimer().stop();
+    if (Rig.UserState() != TarnwickBus::usActive)
+        Rig.Other().Call(QStringLiteral("SignIn"));
+    Window->StateTimerTimer();
+    QSignalSpy network(State.get(), &TToolState::NetworkChanged);
+    QSignalSpy user(State.get(), &TToolState::UserStateChanged);
+    QSignalSpy fragments(State.get(), &TToolState::FragmentsChanged);
+    RecordingUserManager &recorder = *Rig.Recorder();
+    recorder.OnlineReads = recorder.UserStateReads = 0;
+
+    Window->StateTimerTimer();
+    EXPECT_EQ(recorder.OnlineReads, 1);
+    EXPECT_EQ(recorder.UserStateReads, 1);
+    EXPECT_EQ(network.count() + user.count() + fragments.count(), 0) << "nothing changed";
+
+    Rig.Other().Call(QStringLiteral("SignOut"));
+    Window->StateTimerTimer();
+    ASSERT_EQ(user.count(), 1);
+    EXPECT_EQ(user.at(0).at(0).toInt(), TarnwickBus::usInactive);
+    EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
+    EXPECT_TRUE(UserForm().btnSign->isEnabled());
+    EXPECT_EQ(network.count() + fragments.count(), 0);
+    Window->StateTimerTimer();
+    EXPECT_EQ(user.count(), 1);
 }
 
 TEST_F(PelloryWindowTest, ApplyFollowsChangesAndASuccessfulApplySavesThem)
@@ -196,7 +225,7 @@ TEST_F(PelloryWindowTest, PageButtonsSwitchPagesAndTheCheckedOneDoesNothing)
     TPicBtn *options = Button("btnOptions");
     EXPECT_TRUE(user->Checked());
     Click(options);
-    auto *optionsPage = Window->Pages().Instance<TPageOptions>();
+    auto *optionsPage = Window->Pages().Instance<TPageOptions>(PageId::Options);
     ASSERT_NE(optionsPage, nullptr);
     EXPECT_TRUE(optionsPage->isVisible());
     EXPECT_FALSE(UserPage().isVisible());
@@ -250,7 +279,7 @@ protected:
     {
         ActiveAccountInWindow();
         Click(Button("btnOptions"));
-        Page = Window->Pages().Instance<TPageOptions>();
+        Page = Window->Pages().Instance<TPageOptions>(PageId::Options);
         ASSERT_NE(Page, nullptr);
     }
     Ui::TPageOptions &Form() { return Page->Form(); }
@@ -344,7 +373,7 @@ TEST_F(OptionsPageTest, WithoutAUserOnlyTheStartUpOptionsWork)
 {
     OpenWindow();
     Click(Button("btnOptions"));
-    Page = Window->Pages().Instance<TPageOptions>();
+    Page = Window->Pages().Instance<TPageOptions>(PageId::Options);
     ASSERT_NE(Page, nullptr);
     EXPECT_FALSE(Form().GroupServer->isEnabled());
     EXPECT_FALSE(Form().GroupSpeed->isEnabled());

@@ -6,13 +6,15 @@
 #include <memory>
 
 // Passes every call on to Tarnwick and writes down the names of the operations that change
-// something, so a test sees which were made.
+// something, so a test sees which were made, and counts the reads of the polled values.
 class RecordingUserManager : public IUserManager
 {
 public:
     explicit RecordingUserManager(std::unique_ptr<IUserManager> inner) : FInner(std::move(inner)) {}
 
     QStringList Calls;
+    int OnlineReads = 0;
+    int UserStateReads = 0;
 
     void ChangeUser(const QString &regKey) override
     {
@@ -68,10 +70,18 @@ public:
         Note("SignOut");
         FInner->SignOut();
     }
-    qint32 UserState() override { return FInner->UserState(); }
+    qint32 UserState() override
+    {
+        ++UserStateReads;
+        return FInner->UserState();
+    }
     QString Answer() override { return FInner->Answer(); }
     void SetAnswer(const QString &value) override { FInner->SetAnswer(value); }
-    bool Online() override { return FInner->Online(); }
+    bool Online() override
+    {
+        ++OnlineReads;
+        return FInner->Online();
+    }
 
 private:
     void Note(const char *name) { Calls.append(QString::fromLatin1(name)); }

@@ -72,7 +72,7 @@ protected:
     }
 
     const TXMLUserInfoType &Info() const { return State->UserInfoFragment(); }
-    TPageRRsPro *Page() const { return Window->Pages().Instance<TPageRRsPro>(); }
+    TPageRRsPro *Page() const { return Window->Pages().Instance<TPageRRsPro>(PageId::Records); }
     Ui::TPageRRsPro &Form() const { return Page()->Form(); }
     TBGDrawGrid &Grid() const { return *Form().GridRRs; }
     QStringList Row(int row) const
@@ -164,10 +164,12 @@ TEST_F(RecordsPageTest, PropertiesOpensTheDialogOfTheSelectedRowsRecord)
         int Index;
     };
     const Case cases[] = {
-        {4, "Mail Exchanger[MX] Properties", [&] { return Window->Pages().Instance<TPageMX>(); },
-         0},
-        {3, "Alias[CName] Properties", [&] { return Window->Pages().Instance<TPageCname>(); }, 0},
-        {2, "Host[A] Properties", [&] { return Window->Pages().Instance<TPageRRA>(); }, 1},
+        {4, "Mail Exchanger[MX] Properties",
+         [&] { return Window->Pages().Instance<TPageMX>(PageId::MXRecord); }, 0},
+        {3, "Alias[CName] Properties",
+         [&] { return Window->Pages().Instance<TPageCname>(PageId::AliasRecord); }, 0},
+        {2, "Host[A] Properties",
+         [&] { return Window->Pages().Instance<TPageRRA>(PageId::HostRecord); }, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Row);
@@ -389,7 +391,7 @@ TEST_F(RecordsPageTest, PreferenceTakesDigitsAndDotsAndStoresTenForWhatIsNotANum
         const Case &c = cases[i];
         SCOPED_TRACE(c.Typed);
         Click(Form().sbNewMX);
-        auto &dialog = *Window->Pages().Instance<TPageMX>();
+        auto &dialog = *Window->Pages().Instance<TPageMX>(PageId::MXRecord);
         dialog.Form().edtPreference->clear();
         QTest::keyClicks(dialog.Form().edtPreference, QLatin1String(c.Typed));
         EXPECT_EQ(dialog.Form().edtPreference->text(), QLatin1String(c.Shown));
