@@ -80,7 +80,8 @@ private:
     bool ownedByOther(const QString &name, const Account &account);
     void checkThrottle(const AttemptThrottle &throttle, qint64 sequence, qint64 now);
     void failAttempt(AttemptThrottle &throttle, qint64 sequence, qint64 now);
-    void takeMail(qint64 sequence);
+    void takeMail(const Account &account);
+    void checkMailRoom(qint64 sequence, const QString &recipient);
 
     AccountStore &FStore;
     IMailer &FMailer;
@@ -93,5 +94,5 @@ private:
     QString FClientAddress;
     AttemptThrottle FKeyThrottle{ServiceLimits()};
     AttemptThrottle FAnswerThrottle{ServiceLimits()};
-    MailQuota FMailQuota{ServiceLimits().mailsPerHour};
+    MailQuota FMailQuota{ServiceLimits().mailsPerHour, ServiceLimits().mailsPerRecipient};
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionLimits.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 
@@ -15,6 +17,8 @@ public:
         QStringLiteral("/services/UserSoapSvc.dll/soap/IUserOperation");
 
     explicit UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent = nullptr);
+    // Applies to connections accepted after the next listenOn().
+    void setConnectionLimits(const ConnectionLimits &limits) { FLimits = limits; }
     // The bound port, 0 on failure.
     quint16 listenOn(const QHostAddress &address, quint16 port);
 
@@ -23,5 +27,6 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    ConnectionLimits FLimits;
     SoapDispatcher &FDispatcher;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ConnectionLimits.h"
 #include "PublishSettings.h"
+#include "QueuedMailer.h"
 #include "ServiceLimits.h"
 
 #include <QHostAddress>
@@ -30,6 +32,11 @@ struct UserSvcOptions
     QHostAddress webHost;
     quint16 webPort = 0;
     ServiceLimits limits;
+    MailRetry mailRetry;
+    // For both the SOAP and the web side.
+    ConnectionLimits connections;
+    // False when --max-connections is left to its default, which then yields to the file limit.
+    bool connectionsCapGiven = false;
     QString domain;
     QString email;
     QString name;
