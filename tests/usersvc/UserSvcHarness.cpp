@@ -60,10 +60,12 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             }
             if (setup.web) {
                 FWeb = std::make_unique<DomainWebServer>(*FStore);
+                FWeb->setConnectionLimits(setup.connections);
                 FWebPort = FWeb->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
             }
             FDispatcher = std::make_unique<SoapDispatcher>(*FCore);
             FServer = std::make_unique<UserSvcHttpServer>(*FDispatcher);
+            FServer->setConnectionLimits(setup.connections);
             FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
         },
         Qt::BlockingQueuedConnection);

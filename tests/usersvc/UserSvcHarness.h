@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionLimits.h"
 #include "IClock.h"
 #include "PublishSettings.h"
 #include "QuillonError.h"
@@ -56,6 +57,7 @@ public:
         PublishSettings zones = defaultPublish();
         bool web = false;
         ServiceLimits limits;
+        ConnectionLimits connections;
 
         static PublishSettings defaultPublish();
     };
