@@ -3,8 +3,11 @@
 #include "RequestLog.h"
 
 #include <QAbstractHttpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@ constexpr qint64 HeaderAllowance = 64 * 1024;
 // How long accepting rests when the process is out of descriptors and nothing can be shed.
 constexpr int AcceptPauseMs = 250;
 constexpr int SweepMs = 500;
+// Connections taken per wake-up, so requests on open connections are served in between.
+constexpr int AcceptBatch = 64;
 
 qint64 nowMs()
 {
@@ -188,6 +193,11 @@ quint16 BodyLimitTcpServer::listen(QAbstractHttpServer &http, qint64 limit,
         delete server;
         return 0;
     }
+    server->pauseAccepting();
+    server->FAccepting =
+        new QSocketNotifier(server->socketDescriptor(), QSocketNotifier::Read, server);
+    connect(server->FAccepting, &QSocketNotifier::activated, server,
+            &BodyLimitTcpServer::acceptWaiting);
     http.bind(server);
     return server->serverPort();
 }
@@ -198,13 +208,13 @@ BodyLimitTcpServer::BodyLimitTcpServer(qint64 limit, const ConnectionLimits &lim
 {
     // The HTTP server takes each connection at once; the caps here are the real bound.
     setMaxPendingConnections(1 << 20);
-    connect(this, &QTcpServer::acceptError, this, &BodyLimitTcpServer::onAcceptError);
     FSweep.setInterval(SweepMs);
     connect(&FSweep, &QTimer::timeout, this, &BodyLimitTcpServer::sweep);
 }
 
 BodyLimitTcpServer::~BodyLimitTcpServer()
 {
+    delete FAccepting;
     for (ConnectionGuard *guard : std::as_const(FGuards))
         guard->detach();
     FGuards.clear();
@@ -280,20 +290,42 @@ void BodyLimitTcpServer::sweep()
         FSweep.stop();
 }
 
-void BodyLimitTcpServer::onAcceptError()
+void BodyLimitTcpServer::acceptWaiting()
 {
-    // Out of descriptors (or another accept failure): the server paused itself. Make room from
-    // the idle connections, or rest a moment, and take the waiting connections then.
+    const int listener = int(socketDescriptor());
+    for (int i = 0; i < AcceptBatch; ++i) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            incomingConnection(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            outOfDescriptors(errno);
+        return;
+    }
+}
+
+void BodyLimitTcpServer::outOfDescriptors(int error)
+{
+    // Make room from the idle connections and go on, or rest a moment: the waiting
+    // connections stay in the queue meanwhile.
     const bool room = evictIdle();
     const qint64 now = nowMs();
     if (now - FLastShedNote > 10000) {
         FLastShedNote = now;
         RequestLog::note(QStringLiteral("cannot accept a connection (%1); %2")
-                             .arg(errorString(),
+                             .arg(QString::fromLocal8Bit(std::strerror(error)),
                                   room ? QStringLiteral("closing the longest idle one")
                                        : QStringLiteral("pausing")));
     }
-    QTimer::singleShot(room ? 0 : AcceptPauseMs, this, [this] { resumeAccepting(); });
+    if (room) {
+        QTimer::singleShot(0, this, &BodyLimitTcpServer::acceptWaiting);
+        return;
+    }
+    FAccepting->setEnabled(false);
+    QTimer::singleShot(AcceptPauseMs, this, [this] { FAccepting->setEnabled(true); });
 }
 
 void BodyLimitTcpServer::requestDone(QTcpSocket *socket)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class QAbstractHttpServer;
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace BodyLimitDetail {
@@ -46,12 +47,16 @@ private:
     void release(BodyLimitDetail::ConnectionGuard *guard);
     bool evictIdle();
     void sweep();
-    void onAcceptError();
+    // Takes the waiting connections itself: QTcpServer would retry a failing accept at once,
+    // again and again, when descriptors run out.
+    void acceptWaiting();
+    void outOfDescriptors(int error);
 
     qint64 FLimit;
     ConnectionLimits FLimits;
     QList<BodyLimitDetail::ConnectionGuard *> FGuards;
     QHash<QString, int> FPerAddress;
     QTimer FSweep;
+    QSocketNotifier *FAccepting = nullptr;
     qint64 FLastShedNote = 0;
 };

@@ -168,6 +168,7 @@ struct HeldConnectionsCase
 {
     const char *name;
     QStringList extraArgs;
+    bool descriptorsRunOut;
 };
 
 // A connection from `from` that sends nothing, opened without waiting for the service.
@@ -232,19 +233,23 @@ TEST_P(UserSvcHeldConnectionsTest, NormalCallIsAnsweredWhileIdleConnectionsAreHe
     const qint64 ms = answered.elapsed();
     EXPECT_EQ(reply.status, 200) << reply.body.constData();
     EXPECT_LT(ms, 2000);
-    // Spinning on accept would use the whole two seconds.
-    EXPECT_LT(cpuUsed, sysconf(_SC_CLK_TCK)) << cpuUsed << " ticks";
+    // A calm service uses next to nothing; retrying a failing accept uses most of a core.
+    EXPECT_LT(cpuUsed, sysconf(_SC_CLK_TCK) * 3 / 10) << cpuUsed << " ticks";
     for (int fd : held)
         ::close(fd);
     EXPECT_EQ(svc.stop(), 0);
+    EXPECT_EQ(svc.log().contains(QStringLiteral("cannot accept a connection")),
+              GetParam().descriptorsRunOut)
+        << qPrintable(svc.log());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Caps, UserSvcHeldConnectionsTest,
-    ::testing::Values(HeldConnectionsCase{"CapFromTheFileLimit", {}},
+    ::testing::Values(HeldConnectionsCase{"CapFromTheFileLimit", {}, false},
                       HeldConnectionsCase{"CapAboveTheFileLimit",
                                           {QStringLiteral("--max-connections"),
-                                           QStringLiteral("1000")}}),
+                                           QStringLiteral("1000")},
+                                          true}),
     [](const ::testing::TestParamInfo<HeldConnectionsCase> &info) {
         return std::string(info.param.name);
     });
