@@ -117,8 +117,7 @@ private:
                 FDeadline = now + qint64(limits().headerTimeoutSecs) * 1000;
         }
         FReceived += arrived;
-        if (FReceived > FBodyLimit + HeaderAllowance ||
-            announcesTooMuch(FSocket->peek(arrived)))
+        if (FReceived > FBodyLimit + HeaderAllowance || announcesTooMuch(FSocket->peek(arrived)))
             refuse();
     }
 

@@ -8,8 +8,7 @@ void dropOld(QList<qint64> &times, qint64 now)
     times.removeIf([now](qint64 t) { return now - t >= Hour || t > now; });
 }
 
-template<typename Key>
-void pruneAll(QHash<Key, QList<qint64>> &sent, qint64 now)
+template <typename Key> void pruneAll(QHash<Key, QList<qint64>> &sent, qint64 now)
 {
     for (auto it = sent.begin(); it != sent.end();) {
         dropOld(it.value(), now);
@@ -17,7 +16,7 @@ void pruneAll(QHash<Key, QList<qint64>> &sent, qint64 now)
     }
 }
 
-template<typename Key>
+template <typename Key>
 qsizetype recent(QHash<Key, QList<qint64>> &sent, const Key &key, qint64 now)
 {
     const auto it = sent.find(key);

@@ -93,8 +93,7 @@ void QueuedMailer::sendNext()
     });
 }
 
-void QueuedMailer::finished(qint64 id, int attempts, const QString &recipient,
-                            const QString &error)
+void QueuedMailer::finished(qint64 id, int attempts, const QString &recipient, const QString &error)
 {
     FBusy = false;
     try {

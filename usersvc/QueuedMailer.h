@@ -27,8 +27,8 @@ class QueuedMailer : public QObject, public IMailer
 {
     Q_OBJECT
 public:
-    QueuedMailer(MailQueue &queue, IMailer &transport, const IClock &clock,
-                 const MailRetry &retry, QObject *parent = nullptr);
+    QueuedMailer(MailQueue &queue, IMailer &transport, const IClock &clock, const MailRetry &retry,
+                 QObject *parent = nullptr);
     ~QueuedMailer() override;
 
     void send(const MailMessage &message) override;

@@ -1,6 +1,6 @@
 #include "AccountStore.h"
-#include "MailQueue.h"
 #include "DomainWebServer.h"
+#include "MailQueue.h"
 #include "OutboxMailer.h"
 #include "QueuedMailer.h"
 #include "QuillonError.h"

@@ -70,8 +70,9 @@ Ending readUntilClosed(int fd, int ms, const std::function<void()> &meanwhile = 
 
 QByteArray request(const QByteArray &body)
 {
-    return "POST " + Endpoint + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-                                "Content-Length: " +
+    return "POST " + Endpoint +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+           "Content-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 

@@ -234,10 +234,9 @@ protected:
                            "</UserInfo>")
                 .arg(n)
                 .arg(email);
-        const QByteArray put = call(
-            n, "PutUserInfo",
-            session(id) + "<UserData xsi:type=\"xsd:string\">" +
-                info.toHtmlEscaped().toUtf8() + "</UserData>");
+        const QByteArray put = call(n, "PutUserInfo",
+                                    session(id) + "<UserData xsi:type=\"xsd:string\">" +
+                                        info.toHtmlEscaped().toUtf8() + "</UserData>");
         EXPECT_FALSE(call(n, "LogOut", session(id)).contains("faultstring"));
         const qsizetype fault = put.indexOf("<faultstring>");
         return fault < 0 ? QString() : QString::fromUtf8(put.mid(fault + 13).split('<').first());
@@ -255,9 +254,8 @@ protected:
     QString resendKey(const QString &domain)
     {
         QString fault;
-        harness.onService([&](UserServiceCore &core) {
-            fault = faultOf([&] { core.ResendKey(domain, 0); });
-        });
+        harness.onService(
+            [&](UserServiceCore &core) { fault = faultOf([&] { core.ResendKey(domain, 0); }); });
         return fault;
     }
 
@@ -274,8 +272,8 @@ TEST_F(MailQuotaTest, KeyMailsOfABurstOfNewAccountsStopAtTheRecipientsQuota)
     EXPECT_EQ(harness.takeNewMails().size(), limits.mailsPerRecipient);
 
     // Spelled otherwise, it is still the same mailbox.
-    for (const QString &same : {QStringLiteral("VICTIM@mail.test"),
-                                QStringLiteral("victim+2@Mail.Test")})
+    for (const QString &same :
+         {QStringLiteral("VICTIM@mail.test"), QStringLiteral("victim+2@Mail.Test")})
         EXPECT_EQ(createAccount(limits.mailsPerRecipient + 1, same),
                   QStringLiteral("Too many mails were sent to this address; try again in an hour"));
     EXPECT_TRUE(harness.takeNewMails().isEmpty());

@@ -40,9 +40,9 @@ public:
         if (inChild)
             FProcess.setChildProcessModifier(inChild);
         FProcess.setReadChannel(QProcess::StandardError);
-        FProcess.start(program(), QStringList{QStringLiteral("--listen"),
-                                              QStringLiteral("127.0.0.1:0")} +
-                                      args);
+        FProcess.start(program(),
+                       QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
+                           args);
         const QRegularExpression line(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
         QRegularExpressionMatch m;
         while (!m.hasMatch() && FProcess.waitForReadyRead(15000)) {
@@ -95,7 +95,8 @@ qint64 queuedMails(const QString &db)
 {
     qint64 n = -1;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ops"));
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ops"));
         c.setDatabaseName(db);
         QSqlQuery q(c);
         if (c.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM mail_queue")) && q.next())
@@ -119,10 +120,11 @@ TEST(UserSvcOpsTest, RefusingMailServerLeavesSignOutAndRestartWorkingAndTheMailI
     smtp.setRefusing(true);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("svc.sqlite"));
-    const QStringList args{QStringLiteral("--db"),          db,
-                           QStringLiteral("--outbox"),      dir.filePath(QStringLiteral("mail")),
-                           QStringLiteral("--smtp"),        QStringLiteral("smtp://127.0.0.1:%1").arg(smtp.port()),
-                           QStringLiteral("--mail-retry"),  QStringLiteral("1")};
+    const QStringList args{
+        QStringLiteral("--db"),         db,
+        QStringLiteral("--outbox"),     dir.filePath(QStringLiteral("mail")),
+        QStringLiteral("--smtp"),       QStringLiteral("smtp://127.0.0.1:%1").arg(smtp.port()),
+        QStringLiteral("--mail-retry"), QStringLiteral("1")};
     QString log;
     {
         Service svc(args);
@@ -131,7 +133,8 @@ TEST(UserSvcOpsTest, RefusingMailServerLeavesSignOutAndRestartWorkingAndTheMailI
         // A new account's key mail is written at sign-out.
         const qint32 id = client->LogIn(QString(), 0, 5);
         QString info = client->GetUserInfo(id, 5);
-        info = withElement(info, QStringLiteral("Domain"), QStringLiteral("refused.quillon.example"));
+        info =
+            withElement(info, QStringLiteral("Domain"), QStringLiteral("refused.quillon.example"));
         info = withElement(info, QStringLiteral("Email"), QStringLiteral("nobody@mail.test"));
         client->PutUserInfo(id, 5, info);
         EXPECT_NO_THROW(client->LogOut(id, 5));
@@ -200,7 +203,8 @@ qint64 cpuTicks(qint64 pid)
 } // namespace
 
 class UserSvcHeldConnectionsTest : public ::testing::TestWithParam<HeldConnectionsCase>
-{};
+{
+};
 
 TEST_P(UserSvcHeldConnectionsTest, NormalCallIsAnsweredWhileIdleConnectionsAreHeld)
 {
@@ -243,13 +247,12 @@ TEST_P(UserSvcHeldConnectionsTest, NormalCallIsAnsweredWhileIdleConnectionsAreHe
         << qPrintable(svc.log());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caps, UserSvcHeldConnectionsTest,
-    ::testing::Values(HeldConnectionsCase{"CapFromTheFileLimit", {}, false},
-                      HeldConnectionsCase{"CapAboveTheFileLimit",
-                                          {QStringLiteral("--max-connections"),
-                                           QStringLiteral("1000")},
-                                          true}),
-    [](const ::testing::TestParamInfo<HeldConnectionsCase> &info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Caps, UserSvcHeldConnectionsTest,
+                         ::testing::Values(HeldConnectionsCase{"CapFromTheFileLimit", {}, false},
+                                           HeldConnectionsCase{"CapAboveTheFileLimit",
+                                                               {QStringLiteral("--max-connections"),
+                                                                QStringLiteral("1000")},
+                                                               true}),
+                         [](const ::testing::TestParamInfo<HeldConnectionsCase> &info) {
+                             return std::string(info.param.name);
+                         });
