@@ -105,6 +105,11 @@ void AccountStore::close()
     }
 }
 
+QSqlDatabase AccountStore::database() const
+{
+    return QSqlDatabase::database(FConnectionName, false);
+}
+
 void AccountStore::createSchema()
 {
     QSqlQuery query(QSqlDatabase::database(FConnectionName, false));

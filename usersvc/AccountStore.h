@@ -20,6 +20,8 @@ public:
     // Creates the file with mode 0600 when missing.
     void open(const QString &path);
     void close();
+    // The open connection, for tables that live beside the accounts.
+    QSqlDatabase database() const;
 
     void begin();
     void commit();

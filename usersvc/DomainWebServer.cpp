@@ -34,7 +34,7 @@ DomainWebServer::DomainWebServer(AccountStore &store, QObject *parent)
 
 quint16 DomainWebServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    return BodyLimitTcpServer::listen(*this, MaxRequest, address, port);
+    return BodyLimitTcpServer::listen(*this, MaxRequest, FLimits, address, port);
 }
 
 bool DomainWebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionLimits.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 
@@ -11,6 +13,8 @@ class DomainWebServer : public QAbstractHttpServer
     Q_OBJECT
 public:
     explicit DomainWebServer(AccountStore &store, QObject *parent = nullptr);
+    // Applies to connections accepted after the next listenOn().
+    void setConnectionLimits(const ConnectionLimits &limits) { FLimits = limits; }
     // The bound port, 0 on failure.
     quint16 listenOn(const QHostAddress &address, quint16 port);
 
@@ -19,5 +23,6 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    ConnectionLimits FLimits;
     AccountStore &FStore;
 };

@@ -2,18 +2,35 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
 
-// How many mails an account may ask for within the last hour.
+// How many mails an account may cause, and an address may receive, within the last hour.
 class MailQuota
 {
 public:
-    explicit MailQuota(int perHour) : FPerHour(perHour) {}
+    enum class Verdict
+    {
+        Allowed,
+        AccountFull,
+        RecipientFull
+    };
 
-    // Counts one mail and returns true when the account is within its quota.
-    bool take(qint64 sequence, qint64 now);
+    MailQuota(int perAccount, int perRecipient)
+        : FPerAccount(perAccount), FPerRecipient(perRecipient)
+    {}
+
+    // Counts one mail when both the account and the recipient are within their quotas.
+    Verdict take(qint64 sequence, const QString &recipient, qint64 now);
+    // The same check without counting.
+    Verdict check(qint64 sequence, const QString &recipient, qint64 now);
     void prune(qint64 now);
 
+    // One key per mailbox: case and a "+tag" in the local part do not make a new address.
+    static QString mailbox(const QString &address);
+
 private:
-    int FPerHour;
-    QHash<qint64, QList<qint64>> FSent;
+    int FPerAccount;
+    int FPerRecipient;
+    QHash<qint64, QList<qint64>> FByAccount;
+    QHash<QString, QList<qint64>> FByRecipient;
 };

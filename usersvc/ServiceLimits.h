@@ -9,6 +9,8 @@ struct ServiceLimits
     int firstDelaySecs = 2;
     // The longest wait, so the rightful owner is never kept out for long.
     int maxDelaySecs = 300;
-    // Mails that ResendKey, RebuildKey and ResendAnwser may send per account in an hour.
-    int mailsPerHour = 3;
+    // Mails an account may cause in an hour: its first key mail and three more.
+    int mailsPerHour = 4;
+    // Mails one address may receive in an hour, from whatever accounts.
+    int mailsPerRecipient = 6;
 };

@@ -24,6 +24,11 @@ size_t readChunk(char *buffer, size_t size, size_t count, void *user)
     return size_t(n);
 }
 
+int checkCancelled(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool> *>(user)->load() ? 1 : 0;
+}
+
 QByteArray angle(const QString &address)
 {
     return "<" + address.toUtf8() + ">";
@@ -35,6 +40,8 @@ SmtpMailer::SmtpMailer(const QString &relayUrl) : FRelayUrl(relayUrl)
     if (!relayUrl.startsWith(QStringLiteral("smtp://")) &&
         !relayUrl.startsWith(QStringLiteral("smtps://")))
         throw QuillonError(QStringLiteral("The SMTP relay must be an smtp:// or smtps:// address"));
+    // Before any thread sends: the library's global set-up is not thread-safe.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 void SmtpMailer::send(const MailMessage &message)
@@ -58,6 +65,9 @@ void SmtpMailer::send(const MailMessage &message)
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &FCancelled);
     const CURLcode rc = curl_easy_perform(curl.get());
     curl_slist_free_all(recipients);
     if (rc != CURLE_OK)

@@ -3,6 +3,7 @@
 #include "IMailer.h"
 
 #include <QString>
+#include <atomic>
 
 // Hands each mail to an SMTP relay (smtp:// or smtps:// address).
 class SmtpMailer : public IMailer
@@ -10,7 +11,9 @@ class SmtpMailer : public IMailer
 public:
     explicit SmtpMailer(const QString &relayUrl);
     void send(const MailMessage &message) override;
+    void cancel() override { FCancelled = true; }
 
 private:
     QString FRelayUrl;
+    std::atomic<bool> FCancelled{false};
 };

@@ -32,7 +32,7 @@ void UserServiceCore::setLimits(const ServiceLimits &limits)
     FLimits = limits;
     FKeyGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
     FAnswerGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
-    FMailQuota = MailQuota(limits.mailsPerHour);
+    FMailQuota = MailQuota(limits.mailsPerHour, limits.mailsPerRecipient);
 }
 
 void UserServiceCore::setAccessLimits(const AccessLimits &limits)
@@ -57,10 +57,24 @@ void UserServiceCore::checkThrottle(const SignInGuard &guard, qint64 sequence, q
             QStringLiteral("Too many failed attempts; try again in %1 seconds").arg(wait));
 }
 
-void UserServiceCore::takeMail(qint64 sequence)
+namespace {
+void refuseMail(MailQuota::Verdict verdict)
 {
-    if (!FMailQuota.take(sequence, FClock.nowSecs()))
+    if (verdict == MailQuota::Verdict::AccountFull)
         fault("Too many mails were sent for this account; try again in an hour");
+    if (verdict == MailQuota::Verdict::RecipientFull)
+        fault("Too many mails were sent to this address; try again in an hour");
+}
+} // namespace
+
+void UserServiceCore::takeMail(const Account &account)
+{
+    refuseMail(FMailQuota.take(account.sequence, account.email, FClock.nowSecs()));
+}
+
+void UserServiceCore::checkMailRoom(qint64 sequence, const QString &recipient)
+{
+    refuseMail(FMailQuota.check(sequence, recipient, FClock.nowSecs()));
 }
 
 bool UserServiceCore::ownedByOther(const QString &name, const Account &account)
@@ -184,6 +198,14 @@ void UserServiceCore::endSession(const Session &s)
 void UserServiceCore::finishPending(const Account &a)
 {
     if (a.domain.isEmpty() || a.email.isEmpty()) {
+        FStore.remove(a.sequence);
+        return;
+    }
+    // The key cannot reach its owner within the mail quotas: the account is not kept.
+    if (FMailQuota.take(a.sequence, a.email, FClock.nowSecs()) != MailQuota::Verdict::Allowed) {
+        RequestLog::note(QStringLiteral("account %1 removed: its key mail is over the hourly"
+                                        " mail quota")
+                             .arg(a.sequence));
         FStore.remove(a.sequence);
         return;
     }
@@ -351,6 +373,8 @@ qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString 
     QString email = a.email;
     if (email.isEmpty() && data.hasEmail && !data.email.isEmpty()) {
         checkEmail(data.email);
+        if (a.keyPending)
+            checkMailRoom(a.sequence, data.email);
         email = data.email;
     }
     const QString userName = data.hasUserName ? data.userName : a.userName;
@@ -396,7 +420,7 @@ void UserServiceCore::RebuildKey(qint32 UserId, qint32 RanNum)
     Account a = account(s.sequence);
     if (a.email.isEmpty())
         fault(NoEmail);
-    takeMail(a.sequence);
+    takeMail(a);
     a.secret = AccountKey::generateSecret();
     FStore.setSecret(a.sequence, a.secret);
     mailKey(a, QStringLiteral("Your new Quillon account key"));
@@ -411,7 +435,7 @@ void UserServiceCore::ResendAnwser(qint32 UserId, qint32 RanNum)
         fault(NoEmail);
     if (a.answer.isEmpty())
         fault("The account has no security answer");
-    takeMail(a.sequence);
+    takeMail(a);
     MailMessage m;
     m.from = FMailFrom;
     m.to = a.email;
@@ -434,7 +458,7 @@ void UserServiceCore::ResendKey(const QString &Domain, qint32 LangId)
     FLastSequence = a->sequence;
     if (a->email.isEmpty())
         fault(NoEmail);
-    takeMail(a->sequence);
+    takeMail(*a);
     mailKey(*a, QStringLiteral("Your Quillon account key"));
 }
 

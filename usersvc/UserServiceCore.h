@@ -91,7 +91,8 @@ private:
     bool ownedByOther(const QString &name, const Account &account);
     void checkThrottle(const SignInGuard &guard, qint64 sequence, qint64 now);
     void checkSizes(const QString &userData, const QString &document) const;
-    void takeMail(qint64 sequence);
+    void takeMail(const Account &account);
+    void checkMailRoom(qint64 sequence, const QString &recipient);
 
     AccountStore &FStore;
     IMailer &FMailer;
@@ -109,5 +110,5 @@ private:
     SignInGuard FKeyGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
     SignInGuard FAnswerGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
     CreationGuard FCreation;
-    MailQuota FMailQuota{ServiceLimits().mailsPerHour};
+    MailQuota FMailQuota{ServiceLimits().mailsPerHour, ServiceLimits().mailsPerRecipient};
 };

@@ -32,7 +32,7 @@ UserSvcHttpServer::UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent
 
 quint16 UserSvcHttpServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    return BodyLimitTcpServer::listen(*this, MaxBody, address, port);
+    return BodyLimitTcpServer::listen(*this, MaxBody, FLimits, address, port);
 }
 
 bool UserSvcHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientAddress.h"
+#include "ConnectionLimits.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -17,6 +18,8 @@ public:
         QStringLiteral("/services/UserSoapSvc.dll/soap/IUserOperation");
 
     explicit UserSvcHttpServer(SoapDispatcher &dispatcher, QObject *parent = nullptr);
+    // Applies to connections accepted after the next listenOn().
+    void setConnectionLimits(const ConnectionLimits &limits) { FLimits = limits; }
     // The bound port, 0 on failure.
     quint16 listenOn(const QHostAddress &address, quint16 port);
     // Whose X-Forwarded-For is believed; by default nobody's.
@@ -27,6 +30,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    ConnectionLimits FLimits;
     SoapDispatcher &FDispatcher;
     ClientAddress FClients;
 };

@@ -16,7 +16,10 @@ const char UsageHead[] =
     "                       [--pdns-ns NAME,...] [--free-domains NAME,...]\n"
     "                       [--web HOST:PORT] [--web-address IPV4]\n"
     "                       [--free-attempts N] [--first-delay SECS] [--max-delay SECS]\n"
-    "                       [--mails-per-hour N]\n";
+    "                       [--mails-per-hour N] [--mails-per-recipient N]\n"
+    "                       [--mail-tries N] [--mail-retry SECS]\n"
+    "                       [--header-timeout SECS] [--body-timeout SECS] [--idle-timeout SECS]\n"
+    "                       [--max-connections N] [--max-connections-per-address N]\n";
 const char UsageTail[] =
     "       quillon-usersvc add-account --db FILE --domain D --email E [--name N]\n"
     "                       [--question Q --answer -]   (the answer is read from stdin)\n"
@@ -101,6 +104,18 @@ void parseLimits(const QCommandLineParser &p, UserSvcOptions *o)
     l.firstDelaySecs = number(p, "first-delay", l.firstDelaySecs, 1);
     l.maxDelaySecs = number(p, "max-delay", l.maxDelaySecs, l.firstDelaySecs);
     l.mailsPerHour = number(p, "mails-per-hour", l.mailsPerHour, 0);
+    l.mailsPerRecipient = number(p, "mails-per-recipient", l.mailsPerRecipient, 0);
+    MailRetry &r = o->mailRetry;
+    r.tries = number(p, "mail-tries", r.tries, 1);
+    r.firstDelaySecs = number(p, "mail-retry", r.firstDelaySecs, 1);
+    r.maxDelaySecs = qMax(r.maxDelaySecs, r.firstDelaySecs);
+    ConnectionLimits &c = o->connections;
+    c.headerTimeoutSecs = number(p, "header-timeout", c.headerTimeoutSecs, 1);
+    c.bodyTimeoutSecs = number(p, "body-timeout", c.bodyTimeoutSecs, 1);
+    c.idleTimeoutSecs = number(p, "idle-timeout", c.idleTimeoutSecs, 1);
+    c.perAddress = number(p, "max-connections-per-address", c.perAddress, 1);
+    c.total = number(p, "max-connections", c.total, 1);
+    o->connectionsCapGiven = p.isSet(QStringLiteral("max-connections"));
 }
 
 QString readAnswerFromStdin()
@@ -137,6 +152,14 @@ UserSvcOptions UserSvcOptions::parse(const QStringList &arguments)
                   value("first-delay"),
                   value("max-delay"),
                   value("mails-per-hour"),
+                  value("mails-per-recipient"),
+                  value("mail-tries"),
+                  value("mail-retry"),
+                  value("header-timeout"),
+                  value("body-timeout"),
+                  value("idle-timeout"),
+                  value("max-connections"),
+                  value("max-connections-per-address"),
                   QCommandLineOption(QStringLiteral("quiet"))});
     AccessOptions::addTo(p);
     p.addPositionalArgument(QStringLiteral("command"), QString());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AccessOptions.h"
+#include "ConnectionLimits.h"
 #include "PublishSettings.h"
+#include "QueuedMailer.h"
 #include "ServiceLimits.h"
 
 #include <QHostAddress>
@@ -34,6 +36,11 @@ struct UserSvcOptions
     quint16 webPort = 0;
     ServiceLimits limits;
     AccessOptions access;
+    MailRetry mailRetry;
+    // For both the SOAP and the web side.
+    ConnectionLimits connections;
+    // False when --max-connections is left to its default, which then yields to the file limit.
+    bool connectionsCapGiven = false;
     QString domain;
     QString email;
     QString name;

@@ -2,7 +2,9 @@
 #include "ClientAddress.h"
 #include "DomainPolicy.h"
 #include "DomainWebServer.h"
+#include "MailQueue.h"
 #include "OutboxMailer.h"
+#include "QueuedMailer.h"
 #include "QuillonError.h"
 #include "RequestLog.h"
 #include "SignalWatcher.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -106,11 +109,53 @@ std::unique_ptr<ZonePublisher> startPublication(const UserSvcOptions &o, const I
     return publisher;
 }
 
-std::unique_ptr<DomainWebServer> startWeb(const UserSvcOptions &o, AccountStore &store)
+// Descriptors kept for the database, the zones, mail and logging beside the connections.
+constexpr rlim_t ReservedDescriptors = 64;
+
+// Takes the hard file limit as far as allowed, and keeps the connection caps of both sides
+// within it unless the operator set them.
+ConnectionLimits connectionLimits(const UserSvcOptions &o)
+{
+    ConnectionLimits limits = o.connections;
+    limits.proxies = ClientAddress(o.access.trustedProxies);
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return limits;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur == RLIM_INFINITY)
+        return limits;
+    const rlim_t sides = o.webHost.isNull() ? 1 : 2;
+    const rlim_t room = files.rlim_cur > ReservedDescriptors + sides
+                            ? (files.rlim_cur - ReservedDescriptors) / sides
+                            : 1;
+    if (rlim_t(limits.total) <= room)
+        return limits;
+    if (o.connectionsCapGiven) {
+        RequestLog::note(QStringLiteral("--max-connections %1 is more than the file limit %2"
+                                        " allows; idle connections are closed when"
+                                        " descriptors run out")
+                             .arg(limits.total)
+                             .arg(qulonglong(files.rlim_cur)));
+        return limits;
+    }
+    limits.total = int(room);
+    RequestLog::note(QStringLiteral("at most %1 connections per side: the file limit is %2")
+                         .arg(limits.total)
+                         .arg(qulonglong(files.rlim_cur)));
+    return limits;
+}
+
+std::unique_ptr<DomainWebServer> startWeb(const UserSvcOptions &o, AccountStore &store,
+                                          const ConnectionLimits &limits)
 {
     if (o.webHost.isNull())
         return nullptr;
     auto web = std::make_unique<DomainWebServer>(store);
+    web->setConnectionLimits(limits);
     const quint16 port = web->listenOn(o.webHost, o.webPort);
     if (port == 0)
         throw QuillonError(
@@ -124,13 +169,15 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     RequestLog::setEnabled(!o.quiet);
     AccountStore store;
     store.open(o.db);
-    std::unique_ptr<IMailer> mailer;
+    std::unique_ptr<IMailer> transport;
     if (o.smtp.isEmpty())
-        mailer = std::make_unique<OutboxMailer>(o.outbox);
+        transport = std::make_unique<OutboxMailer>(o.outbox);
     else
-        mailer = std::make_unique<SmtpMailer>(o.smtp);
+        transport = std::make_unique<SmtpMailer>(o.smtp);
     SystemClock clock;
-    UserServiceCore core(store, *mailer, clock);
+    MailQueue queue(store.database());
+    QueuedMailer mailer(queue, *transport, clock, o.mailRetry);
+    UserServiceCore core(store, mailer, clock);
     if (!o.mailFrom.isEmpty())
         core.setMailFrom(o.mailFrom);
     core.setLimits(o.limits);
@@ -143,10 +190,13 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
         core.setPublisher(publisher.get());
         core.publishAll();
     }
-    const std::unique_ptr<DomainWebServer> web = startWeb(o, store);
+    mailer.start();
+    const ConnectionLimits limits = connectionLimits(o);
+    const std::unique_ptr<DomainWebServer> web = startWeb(o, store, limits);
     SoapDispatcher dispatcher(core);
     UserSvcHttpServer server(dispatcher);
     server.setClientAddress(ClientAddress(o.access.trustedProxies));
+    server.setConnectionLimits(limits);
     const quint16 port = server.listenOn(o.host, o.port);
     if (port == 0)
         throw QuillonError(

@@ -69,6 +69,7 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             }
             if (setup.web) {
                 FWeb = std::make_unique<DomainWebServer>(*FStore);
+                FWeb->setConnectionLimits(setup.connections);
                 FWebPort = FWeb->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
             }
             FDispatcher = std::make_unique<SoapDispatcher>(*FCore);
@@ -76,6 +77,7 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             QList<QPair<QHostAddress, int>> proxies;
             ClientAddress::parseProxies(setup.trustedProxies, &proxies);
             FServer->setClientAddress(ClientAddress(proxies));
+            FServer->setConnectionLimits(setup.connections);
             FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
         },
         Qt::BlockingQueuedConnection);

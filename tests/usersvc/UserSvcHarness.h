@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessLimits.h"
+#include "ConnectionLimits.h"
 #include "IClock.h"
 #include "PublishSettings.h"
 #include "QuillonError.h"
@@ -60,6 +61,7 @@ public:
         AccessLimits access;
         // Whose X-Forwarded-For the service believes.
         QString trustedProxies;
+        ConnectionLimits connections;
 
         static PublishSettings defaultPublish();
     };

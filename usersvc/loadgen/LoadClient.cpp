@@ -36,8 +36,20 @@ bool LoadClient::connectSocket()
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(FPort);
-    if (::inet_pton(AF_INET, FHost.toLatin1().constData(), &addr.sin_addr) != 1 ||
-        ::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    if (::inet_pton(AF_INET, FHost.toLatin1().constData(), &addr.sin_addr) != 1) {
+        FError = QStringLiteral("cannot connect to %1:%2").arg(FHost).arg(FPort);
+        return false;
+    }
+    // On loopback each host comes from an address of its own, as real hosts do, so the
+    // service's limits per client address apply to each alone.
+    if ((ntohl(addr.sin_addr.s_addr) >> 24) == 127) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr =
+            htonl((127u << 24) | (quint32(1 + FIndex / 250) << 8) | quint32(2 + FIndex % 250));
+        ::bind(FSocket, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    }
+    if (::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
         FError = QStringLiteral("cannot connect to %1:%2").arg(FHost).arg(FPort);
         return false;
     }

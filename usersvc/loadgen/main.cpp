@@ -152,7 +152,7 @@ int runService(const LoadOptions &o)
         arguments << QStringLiteral("--pdns") << o.pdns << QStringLiteral("--web-address")
                   << QStringLiteral("127.0.0.1");
     if (o.forwarded)
-        arguments << QStringLiteral("--trusted-proxy") << QStringLiteral("127.0.0.1");
+        arguments << QStringLiteral("--trusted-proxy") << QStringLiteral("127.0.0.0/8");
     QProcess svc;
     svc.setStandardErrorFile(dir.filePath(QStringLiteral("service.log")));
     svc.start(o.service, arguments);
