@@ -161,6 +161,28 @@ TEST(UserSvcConnectionTest, CapsPerAddressAndInAllMakeRoomFromIdleConnections)
         ::close(fd);
 }
 
+TEST(UserSvcConnectionTest, ATrustedProxyIsNotHeldToTheCapPerAddress)
+{
+    UserSvcHarness::Setup setup;
+    setup.connections.perAddress = 2;
+    setup.trustedProxies = QStringLiteral("127.0.0.44");
+    UserSvcHarness harness(setup);
+    const quint16 port = harness.port();
+
+    QList<int> proxied;
+    for (int i = 0; i < 4; ++i)
+        proxied.append(connectFrom("127.0.0.44", port));
+    QList<int> direct;
+    for (int i = 0; i < 3; ++i)
+        direct.append(connectFrom("127.0.0.45", port));
+    readUntilClosed(proxied.first(), 300);
+    for (int fd : proxied)
+        EXPECT_FALSE(readUntilClosed(fd, 100).closed) << "the proxy carries many clients";
+    EXPECT_TRUE(readUntilClosed(direct.last(), 3000).closed) << "others keep their cap";
+    for (int fd : proxied + direct)
+        ::close(fd);
+}
+
 TEST(UserSvcConnectionTest, AddressesAreCountedPerClientNotPerSpelling)
 {
     const struct

@@ -77,7 +77,9 @@ UserSvcHarness::UserSvcHarness(const Setup &setup)
             QList<QPair<QHostAddress, int>> proxies;
             ClientAddress::parseProxies(setup.trustedProxies, &proxies);
             FServer->setClientAddress(ClientAddress(proxies));
-            FServer->setConnectionLimits(setup.connections);
+            ConnectionLimits connections = setup.connections;
+            connections.proxies = ClientAddress(proxies);
+            FServer->setConnectionLimits(connections);
             FPort = FServer->listenOn(QHostAddress(QHostAddress::LocalHost), 0);
         },
         Qt::BlockingQueuedConnection);
