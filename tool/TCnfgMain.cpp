@@ -9,7 +9,7 @@
 #include "TPageUser.h"
 #include "TPicBtn.h"
 #include "TToolState.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "ToolHelpers.h"
 #include "ui_TCnfgMain.h"
 
@@ -178,9 +178,9 @@ void TCnfgMain::StateTimerTimer()
         if (userPage)
             userPage->ShowSignState(signState);
         const qint32 state = manager.UserState();
-        if (state == TarnwickBus::usNoUser) {
+        if (state == TarnwickDBus::usNoUser) {
             FState.ReleaseFragments();
-        } else if ((state == TarnwickBus::usActive || state == TarnwickBus::usInactive) &&
+        } else if ((state == TarnwickDBus::usActive || state == TarnwickDBus::usInactive) &&
                    (!FState.HasUserInfo() || !FState.HasLocalSetting())) {
             FState.LoadFragments();
             if (FPages.CurrentPage() && FState.HasUserInfo())
