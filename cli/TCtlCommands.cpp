@@ -1,9 +1,10 @@
 #include "TCtlCommands.h"
 
+#include "IUserManager.h"
 #include "QuillonError.h"
 #include "SecretInput.h"
-#include "TTarnwickClient.h"
-#include "TarnwickBus.h"
+#include "TTarnwickConnection.h"
+#include "TarnwickDBus.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -55,9 +56,9 @@ QString DomainOf(const QString &userInfo)
 QString StateName(int state)
 {
     switch (state) {
-    case TarnwickBus::usActive:
+    case TarnwickDBus::usActive:
         return QStringLiteral("signed in");
-    case TarnwickBus::usInactive:
+    case TarnwickDBus::usInactive:
         return QStringLiteral("signed out");
     default:
         return QStringLiteral("no active user");
@@ -100,31 +101,28 @@ const QList<TCtlCommands::TCommand> &TCtlCommands::Commands()
          QStringLiteral("Sign the active user in."),
          {},
          [](TCtlCommands &c, const Args &, const Parser &) {
-             if (!c.Manager().Call(QStringLiteral("SignIn")).toBool())
+             if (!c.Manager().SignIn())
                  throw QuillonError(QStringLiteral("The sign-in did not complete"));
          }},
         {QStringLiteral("sign-out"),
          {},
          QStringLiteral("Sign the active user out."),
          {},
-         [](TCtlCommands &c, const Args &, const Parser &) {
-             c.Manager().Call(QStringLiteral("SignOut"));
-         }},
+         [](TCtlCommands &c, const Args &, const Parser &) { c.Manager().SignOut(); }},
         {QStringLiteral("change-user"),
          {QStringLiteral("KEY")},
          QStringLiteral("Make the account of a registration key the active user; "
                         "KEY \"-\" reads the key from standard input."),
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
-             c.Manager().Call(QStringLiteral("ChangeUser"), {KeyArgument(a[0])});
+             c.Manager().ChangeUser(KeyArgument(a[0]));
          }},
         {QStringLiteral("load-user"),
          {},
          QStringLiteral("Print the active user's UserInfo."),
          {RemoteOption},
          [](TCtlCommands &c, const Args &, const Parser &p) {
-             c.Print(
-                 c.Manager().Call(QStringLiteral("LoadUser"), {p.isSet(RemoteOption)}).toString());
+             c.Print(c.Manager().LoadUser(p.isSet(RemoteOption)));
          }},
         {QStringLiteral("save-user"),
          {QStringLiteral("FILE")},
@@ -133,32 +131,28 @@ const QList<TCtlCommands::TCommand> &TCtlCommands::Commands()
          {LocalOption, AnswerOption},
          [](TCtlCommands &c, const Args &a, const Parser &p) {
              if (p.isSet(AnswerOption))
-                 c.Manager().SetProperty(QStringLiteral("Answer"),
-                                         ReadInputLine(QStringLiteral("Current answer: "), true));
+                 c.Manager().SetAnswer(ReadInputLine(QStringLiteral("Current answer: "), true));
              const QString data = ReadDocument(a[0]);
-             c.Manager().Call(QStringLiteral("SaveUser"), {data, !p.isSet(LocalOption)});
+             c.Manager().SaveUser(data, !p.isSet(LocalOption));
          }},
         {QStringLiteral("load-setting"),
          {},
          QStringLiteral("Print the active user's LocalSetting."),
          {},
-         [](TCtlCommands &c, const Args &, const Parser &) {
-             c.Print(c.Manager().Call(QStringLiteral("LoadSetting")).toString());
-         }},
+         [](TCtlCommands &c, const Args &, const Parser &) { c.Print(c.Manager().LoadSetting()); }},
         {QStringLiteral("save-setting"),
          {QStringLiteral("FILE")},
          QStringLiteral("Store a LocalSetting document (\"-\": standard input)."),
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
-             c.Manager().Call(QStringLiteral("SaveSetting"), {ReadDocument(a[0])});
+             c.Manager().SaveSetting(ReadDocument(a[0]));
          }},
         {QStringLiteral("domains"),
          {QStringLiteral("PREFIX")},
          QStringLiteral("List the registered domains that match a name."),
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
-             const QStringList names =
-                 c.Manager().Call(QStringLiteral("GetDomainList"), {a[0]}).toStringList();
+             const QStringList names = c.Manager().GetDomainList(a[0]);
              for (const QString &name : names)
                  c.Print(name);
          }},
@@ -167,7 +161,7 @@ const QList<TCtlCommands::TCommand> &TCtlCommands::Commands()
          QStringLiteral("Print \"yes\" when a domain is registered, else \"no\"."),
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
-             const bool exists = c.Manager().Call(QStringLiteral("CheckExist"), {a[0]}).toBool();
+             const bool exists = c.Manager().CheckExist(a[0]);
              c.Print(exists ? QStringLiteral("yes") : QStringLiteral("no"));
          }},
         {QStringLiteral("seq"),
@@ -175,30 +169,23 @@ const QList<TCtlCommands::TCommand> &TCtlCommands::Commands()
          QStringLiteral("Print the account sequence number of a domain."),
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
-             c.Print(QString::number(
-                 c.Manager().Call(QStringLiteral("GetSeqByDomain"), {a[0]}).toInt()));
+             c.Print(QString::number(c.Manager().GetSeqByDomain(a[0])));
          }},
         {QStringLiteral("resend-key"),
          {QStringLiteral("DOMAIN")},
          QStringLiteral("Have the registration key of a domain's account mailed again."),
          {},
-         [](TCtlCommands &c, const Args &a, const Parser &) {
-             c.Manager().Call(QStringLiteral("ResendKey"), {a[0]});
-         }},
+         [](TCtlCommands &c, const Args &a, const Parser &) { c.Manager().ResendKey(a[0]); }},
         {QStringLiteral("rebuild-key"),
          {},
          QStringLiteral("Have a new registration key made and mailed."),
          {},
-         [](TCtlCommands &c, const Args &, const Parser &) {
-             c.Manager().Call(QStringLiteral("RebuildKey"));
-         }},
+         [](TCtlCommands &c, const Args &, const Parser &) { c.Manager().RebuildKey(); }},
         {QStringLiteral("resend-answer"),
          {},
          QStringLiteral("Have the answer mailed again."),
          {},
-         [](TCtlCommands &c, const Args &, const Parser &) {
-             c.Manager().Call(QStringLiteral("ResendAnswer"));
-         }},
+         [](TCtlCommands &c, const Args &, const Parser &) { c.Manager().ResendAnswer(); }},
         {QStringLiteral("new-user"),
          {QStringLiteral("USERNAME"), QStringLiteral("DOMAIN"), QStringLiteral("EMAIL")},
          QStringLiteral("Register a new account; asks for its answer (the password), which is "
@@ -206,7 +193,7 @@ const QList<TCtlCommands::TCommand> &TCtlCommands::Commands()
          {},
          [](TCtlCommands &c, const Args &a, const Parser &) {
              const QString answer = NewAnswer();
-             c.Manager().Call(QStringLiteral("NewUser"), {a[0], a[1], a[2], answer});
+             c.Manager().NewUser(a[0], a[1], a[2], answer);
          }},
     };
     return commands;
@@ -277,23 +264,22 @@ int TCtlCommands::Run(const QStringList &arguments)
     return 0;
 }
 
-TTarnwickClient &TCtlCommands::Manager()
+IUserManager &TCtlCommands::Manager()
 {
     if (!FManager)
-        FManager = std::make_unique<TTarnwickClient>(
-            FBus, QString::fromLatin1(TarnwickBus::UserManagerProgId));
+        FManager = std::make_unique<TUserManagerConn>(FBus, PatientTimeouts);
     return *FManager;
 }
 
 void TCtlCommands::Status()
 {
-    const int state = Manager().Property(QStringLiteral("UserState")).toInt();
-    const bool online = Manager().Property(QStringLiteral("Online")).toBool();
+    const int state = Manager().UserState();
+    const bool online = Manager().Online();
     Print(QStringLiteral("state: %1").arg(StateName(state)));
     Print(QStringLiteral("online: %1").arg(online ? QStringLiteral("yes") : QStringLiteral("no")));
-    if (state == TarnwickBus::usNoUser)
+    if (state == TarnwickDBus::usNoUser)
         return;
-    const QString userInfo = Manager().Call(QStringLiteral("LoadUser"), {false}).toString();
+    const QString userInfo = Manager().LoadUser(false);
     Print(QStringLiteral("domain: %1").arg(DomainOf(userInfo)));
 }
 

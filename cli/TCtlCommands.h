@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+class IUserManager;
 class QCommandLineParser;
-class TTarnwickClient;
 
 // The commands of quillonctl, each a thin use of one user-manager member.
 class TCtlCommands
@@ -37,10 +37,10 @@ private:
     static const QList<TCommand> &Commands();
     static const TCommand *Find(const QString &name);
 
-    TTarnwickClient &Manager();
+    IUserManager &Manager();
     void Status();
     void Print(const QString &text);
 
     QDBusConnection FBus;
-    std::unique_ptr<TTarnwickClient> FManager;
+    std::unique_ptr<IUserManager> FManager;
 };

@@ -15,10 +15,6 @@
 inline const QString QuillonRegKey = QStringLiteral("\\SOFTWARE\\Brevant\\Quillon\\");
 inline const QString InstallPathValue = QStringLiteral("Install Path");
 
-// Instance names the programs register under while they run.
-inline const QString TarnwickWindowClass = QStringLiteral("TSvcForm");
-inline const QString PelloryWindowClass = QStringLiteral("TCnfgMain");
-
 // Installation folder ending in "/", or "" when none is recorded. Throws QuillonError when the
 // recorded value is not text.
 QString GetInstallPath();

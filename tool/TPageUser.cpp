@@ -5,7 +5,7 @@
 #include "IPageNavigator.h"
 #include "PelloryText.h"
 #include "TToolState.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "ui_TPageUser.h"
 
 #include <QMessageBox>
@@ -68,9 +68,9 @@ void TPageUser::ShowNetwork(bool online)
 
 void TPageUser::ShowSignState(qint32 userState)
 {
-    const bool signedIn = userState == TarnwickBus::usActive;
+    const bool signedIn = userState == TarnwickDBus::usActive;
     ui->btnSign->setText(LoadResText(signedIn ? PelloryText::SignOut : PelloryText::SignIn));
-    if (userState != TarnwickBus::usActive && userState != TarnwickBus::usInactive)
+    if (userState != TarnwickDBus::usActive && userState != TarnwickDBus::usInactive)
         ui->btnSign->setEnabled(false);
 }
 
@@ -78,9 +78,9 @@ void TPageUser::btnSignClick()
 {
     TWaitCursor waiting;
     IUserManager &manager = State().UserManagerConn();
-    if (manager.UserState() == TarnwickBus::usActive)
+    if (manager.UserState() == TarnwickDBus::usActive)
         manager.SignOut();
-    else if (manager.UserState() == TarnwickBus::usInactive)
+    else if (manager.UserState() == TarnwickDBus::usInactive)
         manager.SignIn();
     ShowSignState(manager.UserState());
 }

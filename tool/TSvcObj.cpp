@@ -1,10 +1,10 @@
 #include "TSvcObj.h"
 
 #include "Common.h"
+#include "IAutoRunEntry.h"
 #include "IRootRunner.h"
 #include "IServiceManager.h"
 #include "QuillonError.h"
-#include "TAutoRunEntry.h"
 
 TSvcObj::TSvcObj(TSvcPlatform platform) : FPlatform(std::move(platform)) {}
 

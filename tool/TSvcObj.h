@@ -5,13 +5,13 @@
 
 class IRootRunner;
 class IServiceManager;
-class TAutoRunEntry;
+class IAutoRunEntry;
 
 // What the start-up options act on.
 struct TSvcPlatform
 {
     IServiceManager &Services;
-    TAutoRunEntry &AutoRunEntry;
+    IAutoRunEntry &AutoRunEntry;
     IRootRunner &Runner;
     QString TarnwickPath;
     std::function<bool()> HasServiceManager;

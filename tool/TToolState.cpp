@@ -2,7 +2,7 @@
 
 #include "QuillonError.h"
 #include "TXMLDocument.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 
 namespace {
 TXMLNode BindFragment(const QString &text, const char *rootName)
@@ -35,9 +35,9 @@ void TToolState::Poll()
         FUserState = userState;
         Q_EMIT UserStateChanged(userState);
     }
-    if (userState == TarnwickBus::usNoUser)
+    if (userState == TarnwickDBus::usNoUser)
         ReleaseFragments();
-    else if ((userState == TarnwickBus::usActive || userState == TarnwickBus::usInactive) &&
+    else if ((userState == TarnwickDBus::usActive || userState == TarnwickDBus::usInactive) &&
              (!HasUserInfo() || !HasLocalSetting()))
         LoadFragments();
 }

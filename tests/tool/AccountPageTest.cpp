@@ -11,9 +11,8 @@
 #include "TPageUserModify.h"
 #include "TPageUserPolicy.h"
 #include "TPicBtn.h"
-#include "TTarnwickClient.h"
 #include "TXMLDocument.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "ToolHelpers.h"
 #include "Waiting.h"
 #include "ui_TPageNewUser.h"
@@ -71,9 +70,9 @@ protected:
     void SignedInAccountInWindow()
     {
         ActiveAccountInWindow();
-        if (Rig.UserState() != TarnwickBus::usActive)
-            Rig.Other().Call(QStringLiteral("SignIn"));
-        ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickBus::usActive; }, 10000));
+        if (Rig.UserState() != TarnwickDBus::usActive)
+            Rig.Other().SignIn();
+        ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickDBus::usActive; }, 10000));
     }
 
     TPageHost &Pages() { return Window->Pages(); }
@@ -251,7 +250,7 @@ TEST_F(AccountPageTest, ARegisteredAccountIsUsableAndItsNameChangeReachesTheServ
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
     EXPECT_EQ(Rig.Recorder()->Calls.join(u' '), QStringLiteral("NewUser"));
     ASSERT_TRUE(IsCurrent(PageId::UserCreated));
-    EXPECT_TRUE(Rig.Other().Call(QStringLiteral("CheckExist"), {domain}).toBool());
+    EXPECT_TRUE(Rig.Other().CheckExist(domain));
     QString key;
     ASSERT_TRUE(WaitFor([&] { return !(key = MailedKey(domain)).isEmpty(); }, 10000))
         << qPrintable(Rig.Service.Mails().join(u'\n'));
@@ -274,7 +273,7 @@ TEST_F(AccountPageTest, ARegisteredAccountIsUsableAndItsNameChangeReachesTheServ
     Click(UserForm().btnChange);
     ASSERT_EQ(TMessageBox::TakeShown().size(), 1);
     ASSERT_TRUE(WaitFor([&] { return UserForm().labDomain->text() == domain; }, FewTicksMs));
-    ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickBus::usActive; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickDBus::usActive; }, 10000));
 
     OpenModifyPage();
     ModifyForm().edtUserName->setText(QStringLiteral("Nia Renamed"));
@@ -286,7 +285,7 @@ TEST_F(AccountPageTest, ARegisteredAccountIsUsableAndItsNameChangeReachesTheServ
     Click(apply);
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
     // Fetched from the service, not from Tarnwick's copy.
-    const QString remote = Rig.Other().Call(QStringLiteral("LoadUser"), {true}).toString();
+    const QString remote = Rig.Other().LoadUser(true);
     EXPECT_TRUE(remote.contains(QLatin1String("<UserName>Nia Renamed</UserName>")))
         << qPrintable(remote);
 }
@@ -559,9 +558,9 @@ TEST_F(ModifyPageTest, RebuildKeyAndResendAnswerEachMailOnce)
 TEST_F(ModifyPageTest, AccountServicesFailWithTarnwicksTextWhenNotSignedIn)
 {
     ActiveAccountInWindow();
-    if (Rig.UserState() == TarnwickBus::usActive)
-        Rig.Other().Call(QStringLiteral("SignOut"));
-    ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickBus::usInactive; }, 10000));
+    if (Rig.UserState() == TarnwickDBus::usActive)
+        Rig.Other().SignOut();
+    ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickDBus::usInactive; }, 10000));
     OpenModifyPage();
     const qsizetype mails = Rig.Service.Mails().size();
     for (QWidget *control : {static_cast<QWidget *>(ModifyForm().labRebuildKey),
@@ -586,12 +585,11 @@ TEST_F(ModifyPageTest, ReloadShowsTheServicesDataWithinATick)
     OpenModifyPage();
     // The service gets one name; Tarnwick's copy then another one that was never sent.
     const auto rename = [&](const char *name, bool remote) {
-        const auto document = TXMLDocument::LoadFromText(
-            Rig.Other().Call(QStringLiteral("LoadUser"), {false}).toString());
+        const auto document = TXMLDocument::LoadFromText(Rig.Other().LoadUser(false));
         TXMLUserInfoType user(TXMLNode(document, document->DocumentElement()));
         user.SetUserName(QLatin1String(name));
         user.SetModified(true);
-        Rig.Other().Call(QStringLiteral("SaveUser"), {user.XML(), remote});
+        Rig.Other().SaveUser(user.XML(), remote);
     };
     rename("From The Service", true);
     rename("Only Local", false);

@@ -10,7 +10,6 @@
 #include "TPageDomainSettings.h"
 #include "TPageURL.h"
 #include "TPicBtn.h"
-#include "TTarnwickClient.h"
 #include "ToolHelpers.h"
 #include "Waiting.h"
 #include "ui_TPageDnsPro.h"
@@ -495,7 +494,7 @@ TEST_F(DnsPageTest, ChangesMadeOnThePagesReachTheServiceOnApply)
     EXPECT_TRUE(Rig.Recorder()->Calls.contains(QStringLiteral("SaveUser(remote)")));
 
     // Read back from the service itself.
-    const QString stored = Rig.Other().Call(QStringLiteral("LoadUser"), {true}).toString();
+    const QString stored = Rig.Other().LoadUser(true);
     EXPECT_TRUE(stored.contains(QStringLiteral("<Domain>%1</Domain>").arg(domain)))
         << qPrintable(stored);
     EXPECT_TRUE(stored.contains(QLatin1String("<TTL>300</TTL>"))) << qPrintable(stored);

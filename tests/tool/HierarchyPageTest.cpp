@@ -14,9 +14,8 @@
 #include "TPageRRA.h"
 #include "TPageRRsPro.h"
 #include "TPicBtn.h"
-#include "TTarnwickClient.h"
 #include "TXMLDocument.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "Waiting.h"
 #include "ui_TPageChild.h"
 #include "ui_TPageHierarchyPro.h"
@@ -272,9 +271,7 @@ TEST_F(HierarchyPageTest, UnknownDomainIsRefusedAndAKnownOneIsAddedAsActive)
     ASSERT_EQ(Info().Parents().Count(), 1);
     const TXMLParentType parent = Info().Parents()[0];
     EXPECT_EQ(parent.Domain(), QLatin1String(Friend));
-    EXPECT_EQ(
-        parent.Sequence(),
-        Rig.Other().Call(QStringLiteral("GetSeqByDomain"), {QString::fromLatin1(Friend)}).toInt());
+    EXPECT_EQ(parent.Sequence(), Rig.Other().GetSeqByDomain(QString::fromLatin1(Friend)));
     EXPECT_GT(parent.Sequence(), 0);
     EXPECT_EQ(parent.Token(), 0);
     EXPECT_TRUE(Info().Modified());
@@ -321,8 +318,7 @@ TEST_F(HierarchyPageTest, AFailingLookupShowsItsMessageOnceAndTheDialogStaysUsab
     Click(Form().btnParentAdd);
     Ui::TPageParent &form = ParentDialog().Form();
     Rig.SetNetwork(false);
-    ASSERT_TRUE(
-        WaitFor([&] { return !Rig.Other().Property(QStringLiteral("Online")).toBool(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return !Rig.Other().Online(); }, 30000));
 
     QTest::keyClicks(form.edtDomain, QStringLiteral("fri"));
     ASSERT_TRUE(WaitFor([&] { return !TMessageBox::TakeShown().isEmpty(); }, 10000));
@@ -348,8 +344,8 @@ TEST_F(HierarchyPageTest, ARecordAndAChildAddedOnThePagesReachTheServiceOnApply)
     Rig.Service.AddAccount(QString::fromLatin1(Friend), QStringLiteral("f@quillon.example"),
                            QStringLiteral("Q?"), QStringLiteral("A"));
     OpenHierarchy([](const TXMLUserInfoType &) {});
-    if (Rig.UserState() != TarnwickBus::usActive)
-        Rig.Other().Call(QStringLiteral("SignIn"));
+    if (Rig.UserState() != TarnwickDBus::usActive)
+        Rig.Other().SignIn();
 
     Click(Form().btnChildAdd);
     Ui::TPageChild &child = ChildDialog().Form();
@@ -378,7 +374,7 @@ TEST_F(HierarchyPageTest, ARecordAndAChildAddedOnThePagesReachTheServiceOnApply)
     EXPECT_TRUE(Rig.Recorder()->Calls.contains(QStringLiteral("SaveUser(remote)")));
 
     // What the service holds now, fetched afresh.
-    const QString remote = Rig.Other().Call(QStringLiteral("LoadUser"), {true}).toString();
+    const QString remote = Rig.Other().LoadUser(true);
     const auto document = TXMLDocument::LoadFromText(remote);
     const TXMLUserInfoType held(TXMLNode(document, document->DocumentElement()));
     ASSERT_EQ(held.As().Count(), 1);

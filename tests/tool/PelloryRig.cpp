@@ -1,9 +1,8 @@
 #include "PelloryRig.h"
 
-#include "TTarnwickClient.h"
 #include "TTarnwickConnection.h"
 #include "TXMLDocument.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "Waiting.h"
 
 #include <QDBusConnectionInterface>
@@ -38,7 +37,7 @@ void PelloryRig::Start()
     ASSERT_TRUE(WaitFor(
         [&] {
             return bus.interface()
-                ->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName))
+                ->isServiceRegistered(QString::fromLatin1(TarnwickDBus::ServiceName))
                 .value();
         },
         20000))
@@ -107,27 +106,27 @@ void PelloryRig::SetNetwork(bool online)
     }
 }
 
-TTarnwickClient &PelloryRig::Other()
+IUserManager &PelloryRig::Other()
 {
     if (!FOther)
-        FOther = std::make_unique<TTarnwickClient>(
+        FOther = std::make_unique<TUserManagerConn>(
             QDBusConnection::connectToBus(
                 FMachine->Environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
                 OtherConnectionName()),
-            QString::fromLatin1(TarnwickBus::UserManagerProgId));
+            PatientTimeouts);
     return *FOther;
 }
 
 qint32 PelloryRig::UserState()
 {
-    return Other().Property(QStringLiteral("UserState")).toInt();
+    return Other().UserState();
 }
 
 void PelloryRig::MakeAccountActive()
 {
-    ASSERT_TRUE(WaitFor([&] { return Other().Property(QStringLiteral("Online")).toBool(); }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return Other().Online(); }, 30000))
         << "Tarnwick never saw the network";
-    Other().Call(QStringLiteral("ChangeUser"), {Key});
+    Other().ChangeUser(Key);
 }
 
 std::unique_ptr<TToolState> PelloryRig::Connect()
@@ -148,11 +147,11 @@ std::unique_ptr<TToolState> PelloryRig::Connect()
 
 void PelloryRig::EditUserInfo(const std::function<void(const TXMLUserInfoType &)> &edit)
 {
-    const QString text = Other().Call(QStringLiteral("LoadUser"), {false}).toString();
+    const QString text = Other().LoadUser(false);
     const std::shared_ptr<TXMLDocument> document = TXMLDocument::LoadFromText(text);
     const TXMLUserInfoType info(TXMLNode(document, document->DocumentElement()));
     edit(info);
     // Tarnwick stores only data marked changed.
     info.SetModified(true);
-    Other().Call(QStringLiteral("SaveUser"), {info.XML(), false});
+    Other().SaveUser(info.XML(), false);
 }

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
+class IUserManager;
 class TCnfgMain;
-class TTarnwickClient;
 
 // Everything Pellory's window talks to, for real: a private bus, Tarnwick running from a
 // scratch installation folder, the reference user service with one account, and a loopback
@@ -34,7 +34,7 @@ public:
     // Tarnwick ends at once, as after a crash.
     void KillTarnwick();
     // A client of the test's own (not the window's), for what a user does elsewhere.
-    TTarnwickClient &Other();
+    IUserManager &Other();
     // Makes the account active through the other client, once Tarnwick sees the network.
     void MakeAccountActive();
     // Changes the active account's data as another client would and stores it in Tarnwick
@@ -76,7 +76,7 @@ private:
     quint16 FProbePort = 0;
     QTemporaryDir FMachineFolder;
     std::unique_ptr<TAutoRunEntry> FAutoRunEntry;
-    std::unique_ptr<TTarnwickClient> FOther;
+    std::unique_ptr<IUserManager> FOther;
     RecordingUserManager *FRecorder = nullptr;
     QByteArray FPreviousAppDir;
 };

@@ -7,8 +7,7 @@
 #include "TPageOptions.h"
 #include "TPageUser.h"
 #include "TPicBtn.h"
-#include "TTarnwickClient.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 #include "Waiting.h"
 #include "ui_TPageOptions.h"
 #include "ui_TPageUser.h"
@@ -77,16 +76,16 @@ TEST_F(PelloryWindowTest, ChangeUserShowsItsMessageAndTheNewUserWithinATick)
 TEST_F(PelloryWindowTest, SignButtonSignsOutAndInAndFollowsTheState)
 {
     ActiveAccountInWindow();
-    if (Rig.UserState() != TarnwickBus::usActive)
-        Rig.Other().Call(QStringLiteral("SignIn"));
+    if (Rig.UserState() != TarnwickDBus::usActive)
+        Rig.Other().SignIn();
     ASSERT_TRUE(WaitFor([&] { return UserForm().btnSign->text() == QStringLiteral("&Sign Out"); },
                         FewTicksMs));
     Click(UserForm().btnSign);
     EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
-    EXPECT_EQ(Rig.UserState(), TarnwickBus::usInactive);
+    EXPECT_EQ(Rig.UserState(), TarnwickDBus::usInactive);
     Click(UserForm().btnSign);
     EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign Out"));
-    EXPECT_EQ(Rig.UserState(), TarnwickBus::usActive);
+    EXPECT_EQ(Rig.UserState(), TarnwickDBus::usActive);
     EXPECT_EQ(Rig.Recorder()->Calls.join(u' '), QStringLiteral("SignOut SignIn"));
 }
 
@@ -109,8 +108,8 @@ TEST_F(PelloryWindowTest, ATickReadsEachValueOnceAndTheStateAnnouncesOnlyChanges
 {
     ActiveAccountInWindow();
     Window->StateTimer().stop();
-    if (Rig.UserState() != TarnwickBus::usActive)
-        Rig.Other().Call(QStringLiteral("SignIn"));
+    if (Rig.UserState() != TarnwickDBus::usActive)
+        Rig.Other().SignIn();
     Window->StateTimerTimer();
     QSignalSpy network(State.get(), &TToolState::NetworkChanged);
     QSignalSpy user(State.get(), &TToolState::UserStateChanged);
@@ -123,10 +122,10 @@ TEST_F(PelloryWindowTest, ATickReadsEachValueOnceAndTheStateAnnouncesOnlyChanges
     EXPECT_EQ(recorder.UserStateReads, 1);
     EXPECT_EQ(network.count() + user.count() + fragments.count(), 0) << "nothing changed";
 
-    Rig.Other().Call(QStringLiteral("SignOut"));
+    Rig.Other().SignOut();
     Window->StateTimerTimer();
     ASSERT_EQ(user.count(), 1);
-    EXPECT_EQ(user.at(0).at(0).toInt(), TarnwickBus::usInactive);
+    EXPECT_EQ(user.at(0).at(0).toInt(), TarnwickDBus::usInactive);
     EXPECT_EQ(UserForm().btnSign->text(), QStringLiteral("&Sign In"));
     EXPECT_TRUE(UserForm().btnSign->isEnabled());
     EXPECT_EQ(network.count() + fragments.count(), 0);
@@ -321,7 +320,7 @@ TEST_F(OptionsPageTest, LowWritesNineHundredAndApplyFollows)
     Click(Button("btnApply"));
     EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
     EXPECT_TRUE(Rig.Recorder()->Calls.contains(QStringLiteral("SaveSetting")));
-    const QString saved = Rig.Other().Call(QStringLiteral("LoadSetting")).toString();
+    const QString saved = Rig.Other().LoadSetting();
     EXPECT_TRUE(saved.contains(QLatin1String("<HeartBeat>900</HeartBeat>"))) << qPrintable(saved);
 }
 

@@ -13,7 +13,6 @@
 #include "TPageRRA.h"
 #include "TPageRRsPro.h"
 #include "TPicBtn.h"
-#include "TTarnwickClient.h"
 #include "TXMLDocument.h"
 #include "Waiting.h"
 #include "ui_TPageRRsPro.h"

@@ -1,16 +1,25 @@
 #include "TTarnwickConnection.h"
 
 #include "TTarnwickClient.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 
 #include <QDBusConnectionInterface>
+
+namespace {
+namespace Member = TarnwickDBus::UserManager;
+
+QString Name(const char *member)
+{
+    return QString::fromLatin1(member);
+}
+} // namespace
 
 QDBusConnection TarnwickBusConnection()
 {
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
         const auto owned =
-            system.interface()->isServiceRegistered(QString::fromLatin1(TarnwickBus::ServiceName));
+            system.interface()->isServiceRegistered(QString::fromLatin1(TarnwickDBus::ServiceName));
         if (owned.isValid() && owned.value())
             return system;
     }
@@ -19,7 +28,7 @@ QDBusConnection TarnwickBusConnection()
 
 TUserManagerConn::TUserManagerConn(const QDBusConnection &bus, TCallTimeouts timeouts)
     : FClient(std::make_unique<TTarnwickClient>(
-          bus, QString::fromLatin1(TarnwickBus::UserManagerProgId), timeouts.CreateMs)),
+          bus, QString::fromLatin1(TarnwickDBus::UserManagerProgId), timeouts.CreateMs)),
       FTimeouts(timeouts)
 {}
 
@@ -27,105 +36,105 @@ TUserManagerConn::~TUserManagerConn() = default;
 
 QVariant TUserManagerConn::Operation(const char *method, const QVariantList &arguments)
 {
-    return FClient->Call(QString::fromLatin1(method), arguments, FTimeouts.OperationMs);
+    return FClient->Call(Name(method), arguments, FTimeouts.OperationMs);
 }
 
 void TUserManagerConn::ChangeUser(const QString &regKey)
 {
-    Operation("ChangeUser", {regKey});
+    Operation(Member::ChangeUser, {regKey});
 }
 
 void TUserManagerConn::ResendKey(const QString &domain)
 {
-    Operation("ResendKey", {domain});
+    Operation(Member::ResendKey, {domain});
 }
 
 QString TUserManagerConn::LoadUser(bool remote)
 {
     // A local load is a state read: the tick asks for it.
     const int timeout = remote ? FTimeouts.OperationMs : FTimeouts.StateReadMs;
-    return FClient->Call(QStringLiteral("LoadUser"), {remote}, timeout).toString();
+    return FClient->Call(Name(Member::LoadUser), {remote}, timeout).toString();
 }
 
 void TUserManagerConn::SaveUser(const QString &userData, bool remote)
 {
-    Operation("SaveUser", {userData, remote});
+    Operation(Member::SaveUser, {userData, remote});
 }
 
 QString TUserManagerConn::LoadSetting()
 {
-    return FClient->Call(QStringLiteral("LoadSetting"), {}, FTimeouts.StateReadMs).toString();
+    return FClient->Call(Name(Member::LoadSetting), {}, FTimeouts.StateReadMs).toString();
 }
 
 void TUserManagerConn::SaveSetting(const QString &localSetting)
 {
-    Operation("SaveSetting", {localSetting});
+    Operation(Member::SaveSetting, {localSetting});
 }
 
 void TUserManagerConn::RebuildKey()
 {
-    Operation("RebuildKey");
+    Operation(Member::RebuildKey);
 }
 
 void TUserManagerConn::ResendAnswer()
 {
-    Operation("ResendAnswer");
+    Operation(Member::ResendAnswer);
 }
 
 QStringList TUserManagerConn::GetDomainList(const QString &domain)
 {
-    return Operation("GetDomainList", {domain}).toStringList();
+    return Operation(Member::GetDomainList, {domain}).toStringList();
 }
 
 bool TUserManagerConn::CheckExist(const QString &domain)
 {
-    return Operation("CheckExist", {domain}).toBool();
+    return Operation(Member::CheckExist, {domain}).toBool();
 }
 
 void TUserManagerConn::NewUser(const QString &userName, const QString &domain, const QString &email,
                                const QString &answer)
 {
-    Operation("NewUser", {userName, domain, email, answer});
+    Operation(Member::NewUser, {userName, domain, email, answer});
 }
 
 qint32 TUserManagerConn::GetSeqByDomain(const QString &domain)
 {
-    return Operation("GetSeqByDomain", {domain}).toInt();
+    return Operation(Member::GetSeqByDomain, {domain}).toInt();
 }
 
 bool TUserManagerConn::SignIn()
 {
-    return Operation("SignIn").toBool();
+    return Operation(Member::SignIn).toBool();
 }
 
 void TUserManagerConn::SignOut()
 {
-    Operation("SignOut");
+    Operation(Member::SignOut);
 }
 
 qint32 TUserManagerConn::UserState()
 {
-    return FClient->Property(QStringLiteral("UserState"), FTimeouts.StateReadMs).toInt();
+    return FClient->Property(Name(Member::UserStateProperty), FTimeouts.StateReadMs).toInt();
 }
 
 QString TUserManagerConn::Answer()
 {
-    return FClient->Property(QStringLiteral("Answer"), FTimeouts.StateReadMs).toString();
+    return FClient->Property(Name(Member::AnswerProperty), FTimeouts.StateReadMs).toString();
 }
 
 void TUserManagerConn::SetAnswer(const QString &value)
 {
-    FClient->SetProperty(QStringLiteral("Answer"), value);
+    FClient->SetProperty(Name(Member::AnswerProperty), value);
 }
 
 bool TUserManagerConn::Online()
 {
-    return FClient->Property(QStringLiteral("Online"), FTimeouts.StateReadMs).toBool();
+    return FClient->Property(Name(Member::OnlineProperty), FTimeouts.StateReadMs).toBool();
 }
 
 TSvcInvokerConn::TSvcInvokerConn(const QDBusConnection &bus, TCallTimeouts timeouts)
     : FClient(std::make_unique<TTarnwickClient>(
-          bus, QString::fromLatin1(TarnwickBus::SvcInvokerProgId), timeouts.CreateMs)),
+          bus, QString::fromLatin1(TarnwickDBus::SvcInvokerProgId), timeouts.CreateMs)),
       FTimeouts(timeouts)
 {}
 
@@ -133,10 +142,10 @@ TSvcInvokerConn::~TSvcInvokerConn() = default;
 
 void TSvcInvokerConn::RegService()
 {
-    FClient->Call(QStringLiteral("RegService"), {}, FTimeouts.OperationMs);
+    FClient->Call(Name(TarnwickDBus::SvcInvoker::RegService), {}, FTimeouts.OperationMs);
 }
 
 void TSvcInvokerConn::RegServer()
 {
-    FClient->Call(QStringLiteral("RegServer"), {}, FTimeouts.StateReadMs);
+    FClient->Call(Name(TarnwickDBus::SvcInvoker::RegServer), {}, FTimeouts.StateReadMs);
 }

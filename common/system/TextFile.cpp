@@ -14,8 +14,8 @@ void WriteTextFile(const QString &path, const QString &text)
     if (!QDir().mkpath(folder))
         throw QuillonError(QStringLiteral("Cannot create the folder %1").arg(folder));
     QSaveFile file(path);
-    // Units, bus files and activation files are read by others; whatever the umask, only the
-    // owner writes them.
+    // Units, bus and activation files and autostart entries are read by others; whatever the
+    // umask, only the owner writes them.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
         !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                              QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther))

@@ -7,14 +7,18 @@
 
 class TTarnwickClient;
 
-// Time limits of the calls the tool makes. State reads run ten times a second and must never
-// hold the window; operations may wait for the user service.
+// Time limits of the calls a client makes. In a window, state reads run ten times a second and
+// must never hold it; operations may wait for the user service.
 struct TCallTimeouts
 {
     int CreateMs = 25000; // includes starting Tarnwick through bus activation
     int StateReadMs = 1500;
     int OperationMs = 5 * 60 * 1000;
 };
+
+// For a client with no window to keep answering (a command line): every call may wait as long
+// as an operation.
+inline constexpr TCallTimeouts PatientTimeouts{5 * 60 * 1000, 5 * 60 * 1000, 5 * 60 * 1000};
 
 // The bus Tarnwick serves on: the system bus when the service holds its name there, otherwise
 // the session bus, whose activation file starts Tarnwick.

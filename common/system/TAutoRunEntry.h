@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IAutoRunEntry.h"
+
 #include <QString>
 
 class IRootRunner;
@@ -8,18 +10,16 @@ class IRootRunner;
 // autostart/<name>.desktop in the machine settings folder, whose Exec= is Tarnwick's path.
 // Writing it needs root; when the folder is not writable the runner does it with the
 // administrator's rights.
-class TAutoRunEntry
+class TAutoRunEntry : public IAutoRunEntry
 {
 public:
     // An empty folder means the machine settings folder.
     explicit TAutoRunEntry(IRootRunner &runner, QString machineFolder = {});
 
-    // Throws QuillonError when the entry cannot be written.
-    void AddAutoRun(const QString &name, const QString &tarnwickPath);
-    // Throws QuillonError when an existing entry cannot be removed.
-    void RemoveAutoRun(const QString &name);
+    void AddAutoRun(const QString &name, const QString &tarnwickPath) override;
+    void RemoveAutoRun(const QString &name) override;
     // True when the entry exists with a non-empty Exec= line.
-    bool AutoRunRegistered(const QString &name) const;
+    bool AutoRunRegistered(const QString &name) const override;
 
     QString EntryPath(const QString &name) const;
 

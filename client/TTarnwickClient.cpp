@@ -1,7 +1,7 @@
 #include "TTarnwickClient.h"
 
 #include "QuillonError.h"
-#include "TarnwickBus.h"
+#include "TarnwickDBus.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -13,9 +13,9 @@ constexpr int ReleaseTimeoutMs = 5000;
 
 QString InterfaceOf(const QString &progId)
 {
-    if (progId == QLatin1String(TarnwickBus::SvcInvokerProgId))
-        return QString::fromLatin1(TarnwickBus::SvcInvokerInterface);
-    return QString::fromLatin1(TarnwickBus::UserManagerInterface);
+    if (progId == QLatin1String(TarnwickDBus::SvcInvokerProgId))
+        return QString::fromLatin1(TarnwickDBus::SvcInvokerInterface);
+    return QString::fromLatin1(TarnwickDBus::UserManagerInterface);
 }
 } // namespace
 
@@ -26,25 +26,26 @@ TTarnwickClient::TTarnwickClient(const QDBusConnection &bus, const QString &prog
     if (!FBus.isConnected())
         throw QuillonError(QStringLiteral("Cannot connect to the message bus: %1")
                                .arg(FBus.lastError().message()));
-    const QVariant path = Send(QString::fromLatin1(TarnwickBus::FactoryPath),
-                               QString::fromLatin1(TarnwickBus::FactoryInterface),
-                               QStringLiteral("CreateObject"), {progId}, createTimeoutMs);
+    const QVariant path = Send(QString::fromLatin1(TarnwickDBus::FactoryPath),
+                               QString::fromLatin1(TarnwickDBus::FactoryInterface),
+                               QString::fromLatin1(TarnwickDBus::ClassFactory::CreateObject),
+                               {progId}, createTimeoutMs);
     FPath = path.value<QDBusObjectPath>().path();
 }
 
 TTarnwickClient::~TTarnwickClient()
 {
     try {
-        Send(QString::fromLatin1(TarnwickBus::FactoryPath),
-             QString::fromLatin1(TarnwickBus::FactoryInterface), QStringLiteral("Release"),
+        Send(QString::fromLatin1(TarnwickDBus::FactoryPath),
+             QString::fromLatin1(TarnwickDBus::FactoryInterface),
+             QString::fromLatin1(TarnwickDBus::ClassFactory::Release),
              {QVariant::fromValue(QDBusObjectPath(FPath))}, ReleaseTimeoutMs);
     } catch (const QuillonError &) {
         // The host notices on its own when this client leaves the bus.
     }
 }
 
-QVariant TTarnwickClient::Call(const QString &method, const QVariantList &arguments,
-                               int timeoutMs)
+QVariant TTarnwickClient::Call(const QString &method, const QVariantList &arguments, int timeoutMs)
 {
     return Send(FPath, FInterface, method, arguments, timeoutMs);
 }
@@ -66,7 +67,7 @@ QVariant TTarnwickClient::Send(const QString &path, const QString &interface, co
                                const QVariantList &arguments, int timeoutMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(TarnwickBus::ServiceName), path, interface, method);
+        QString::fromLatin1(TarnwickDBus::ServiceName), path, interface, method);
     call.setArguments(arguments);
     const QDBusMessage reply = FBus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)

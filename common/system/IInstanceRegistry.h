@@ -5,6 +5,10 @@
 #include <QString>
 #include <memory>
 
+// Instance names the programs register under while they run.
+inline const QString TarnwickWindowClass = QStringLiteral("TSvcForm");
+inline const QString PelloryWindowClass = QStringLiteral("TCnfgMain");
+
 // Finds running programs by class and title, and makes the registrations they hold.
 class IInstanceRegistry
 {

@@ -1,6 +1,5 @@
 #include "LockFileRegistry.h"
 
-#include "Common.h"
 #include "InstanceLockFile.h"
 
 #include <QCryptographicHash>

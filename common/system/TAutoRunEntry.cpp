@@ -4,12 +4,11 @@
 #include "IRootRunner.h"
 #include "MachineSettingsStore.h"
 #include "QuillonError.h"
-#include "WholeFileCommit.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,19 +18,6 @@ QString EntryText(const QString &tarnwickPath)
     if (!file.open(QIODevice::ReadOnly))
         throw QuillonError(QStringLiteral("The autostart template is missing"));
     return FillExecTemplate(QString::fromUtf8(file.readAll()), tarnwickPath);
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QuillonError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-    file.write(bytes);
-    const QString failure = CommitWholeFile(file, bytes.size());
-    if (!failure.isEmpty())
-        throw QuillonError(failure);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 } // namespace
 
@@ -56,10 +42,9 @@ bool TAutoRunEntry::WritableHere(const QString &path) const
 void TAutoRunEntry::AddAutoRun(const QString &name, const QString &tarnwickPath)
 {
     const QString path = EntryPath(name);
-    const QByteArray text = EntryText(tarnwickPath).toUtf8();
+    const QString text = EntryText(tarnwickPath);
     if (WritableHere(path)) {
-        QDir().mkpath(QFileInfo(path).path());
-        WriteFile(path, text);
+        WriteTextFile(path, text);
         return;
     }
     // The administrator's copy is made from a file only this user can reach.
@@ -67,7 +52,7 @@ void TAutoRunEntry::AddAutoRun(const QString &name, const QString &tarnwickPath)
     if (!staging.isValid())
         throw QuillonError(QStringLiteral("Cannot prepare the autostart entry"));
     const QString staged = staging.filePath(QStringLiteral("entry.desktop"));
-    WriteFile(staged, text);
+    WriteTextFile(staged, text);
     FRunner.RunAsRoot(QStringLiteral("/usr/bin/install"),
                       {QStringLiteral("-D"), QStringLiteral("-m"), QStringLiteral("0644"),
                        QStringLiteral("-T"), staged, path});

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Tarnwick's user manager as the tool sees it. Every failure is a QuillonError carrying
+// Tarnwick's user manager as its clients see it. Every failure is a QuillonError carrying
 // Tarnwick's text.
 class IUserManager
 {
@@ -32,7 +32,8 @@ public:
     virtual bool Online() = 0;
 };
 
-// Tarnwick's service invoker: the tool announces itself so Tarnwick is not ended under it.
+// Tarnwick's service invoker: a configuration tool announces itself so Tarnwick is not ended
+// under it.
 class ISvcInvoker
 {
 public:
