@@ -1,11 +1,13 @@
 # Writes Pellory's launcher at install time, with the path of the installed program in Exec and
 # TryExec. Set by the caller: QUILLON_LAUNCHER_TEMPLATE, QUILLON_LAUNCHER_STAGING,
 # QUILLON_INSTALL_DIR, QUILLON_DATADIR; CMAKE_INSTALL_PREFIX comes from cmake --install.
+# A desktop starts the program from anywhere, so its path must be absolute.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 foreach(variable QUILLON_INSTALL_DIR QUILLON_DATADIR)
     if(IS_ABSOLUTE "${${variable}}")
         set(${variable}_FULL "${${variable}}")
     else()
-        set(${variable}_FULL "${CMAKE_INSTALL_PREFIX}/${${variable}}")
+        set(${variable}_FULL "${prefix}/${${variable}}")
     endif()
     cmake_path(NORMAL_PATH ${variable}_FULL)
 endforeach()
