@@ -32,8 +32,11 @@ TEST(PelloryDesktop, CompiledIconHasEveryRenderedSize)
             SourceFile(QStringLiteral("assets/desktop/icons/%1x%1/%2.png").arg(size).arg(
                 PelloryDesktopId)));
         ASSERT_FALSE(rendered.isNull()) << size;
-        EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(rendered.format()),
-                  rendered)
+        // A pixmap keeps premultiplied pixels: the files are compared in that form.
+        EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << size;
     }
 }
