@@ -40,8 +40,8 @@ TIPMaskEdit::TIPMaskEdit(QWidget *parent) : TBGEdit(parent)
     connect(this, &QLineEdit::textEdited, this, &TIPMaskEdit::TextEdited);
     // Whatever way text comes in (an input method too), the box never shows anything but the
     // digits its value is read from.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")),
-                                                 this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
 }
 
 void TIPMaskEdit::SetBeep(std::function<void()> beep)

@@ -208,15 +208,25 @@ TEST_F(IPEdit, BoxesAndDotsShareTheWidth)
 
 // Text that arrives whole: the clipboard through Ctrl+V and through the edit menu, the selection
 // through a middle click where the platform has one, and a drop from elsewhere.
-enum class Route { Keys, Menu, MiddleClick, Drop };
+enum class Route
+{
+    Keys,
+    Menu,
+    MiddleClick,
+    Drop
+};
 
 const char *RouteName(Route route)
 {
     switch (route) {
-    case Route::Keys: return "Ctrl+V";
-    case Route::Menu: return "menu Paste";
-    case Route::MiddleClick: return "middle click";
-    case Route::Drop: return "drop";
+    case Route::Keys:
+        return "Ctrl+V";
+    case Route::Menu:
+        return "menu Paste";
+    case Route::MiddleClick:
+        return "middle click";
+    case Route::Drop:
+        return "drop";
     }
     return "?";
 }
@@ -347,9 +357,8 @@ TEST_F(IPEdit, PastedNumberGoesInWhereTheCaretIsWhileTheBoxStaysAt255OrBelow)
         const char *Result;
         int Beeps;
     } cases[] = {
-        {"5", true, "7", "7", 0},          {"5", false, " 25 ", "5", 1},
-        {"2", false, "55", "255", 0},      {"25", false, "6", "25", 1},
-        {"1", false, "-1", "1", 1},        {"1", false, "1e2", "1", 1},
+        {"5", true, "7", "7", 0},    {"5", false, " 25 ", "5", 1}, {"2", false, "55", "255", 0},
+        {"25", false, "6", "25", 1}, {"1", false, "-1", "1", 1},   {"1", false, "1e2", "1", 1},
     };
     ShowActive();
     TIPMaskEdit *box = Editor->Box(2);

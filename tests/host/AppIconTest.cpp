@@ -13,10 +13,9 @@ TEST(TarnwickAppIcon, EverySizeIsCompiledIntoTheTrayModule)
     for (const int size : AppIconSizes) {
         const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
         EXPECT_EQ(image.size(), QSize(size, size));
-        const QImage rendered(qEnvironmentVariable("QUILLON_SOURCE_DIR") +
-                              QStringLiteral("/assets/desktop/icons/%1x%1/%2.png")
-                                  .arg(size)
-                                  .arg(TarnwickDesktopId));
+        const QImage rendered(
+            qEnvironmentVariable("QUILLON_SOURCE_DIR") +
+            QStringLiteral("/assets/desktop/icons/%1x%1/%2.png").arg(size).arg(TarnwickDesktopId));
         // A pixmap keeps premultiplied pixels: the files are compared in that form.
         EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
                   rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied))

@@ -28,9 +28,8 @@ TEST(PelloryDesktop, CompiledIconHasEveryRenderedSize)
         expected.append(QSize(size, size));
     EXPECT_EQ(icon.availableSizes(), expected);
     for (const int size : AppIconSizes) {
-        const QImage rendered(
-            SourceFile(QStringLiteral("assets/desktop/icons/%1x%1/%2.png").arg(size).arg(
-                PelloryDesktopId)));
+        const QImage rendered(SourceFile(
+            QStringLiteral("assets/desktop/icons/%1x%1/%2.png").arg(size).arg(PelloryDesktopId)));
         ASSERT_FALSE(rendered.isNull()) << size;
         // A pixmap keeps premultiplied pixels: the files are compared in that form.
         EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0)
@@ -52,9 +51,9 @@ TEST(PelloryDesktop, LauncherMetainfoAndIconShareTheAppId)
     const QString metainfo =
         ReadSource(QStringLiteral("assets/desktop/%1.metainfo.xml").arg(PelloryDesktopId));
     EXPECT_TRUE(metainfo.contains(QStringLiteral("<id>%1</id>").arg(PelloryDesktopId)));
-    EXPECT_TRUE(metainfo.contains(
-        QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>")
-            .arg(PelloryDesktopId)));
+    EXPECT_TRUE(
+        metainfo.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>")
+                              .arg(PelloryDesktopId)));
     EXPECT_TRUE(QFile::exists(
         SourceFile(QStringLiteral("assets/desktop/icons/%1.svg").arg(PelloryDesktopId))));
 }
