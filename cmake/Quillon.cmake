@@ -63,3 +63,23 @@ function(quillon_add_fuzzer name)
                      ${corpus} ${seeds})
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+# The sizes the application icons are rendered at for the hicolor theme.
+set(QUILLON_APP_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+# quillon_add_app_icon(TARGET ID [OUTPUT_TARGETS var])
+# Compiles the rendered sizes of the application icon ID into TARGET as ":/appicon/ID/<size>.png".
+function(quillon_add_app_icon target id)
+    cmake_parse_arguments(I "" "OUTPUT_TARGETS" "" ${ARGN})
+    set(files)
+    foreach(size IN LISTS QUILLON_APP_ICON_SIZES)
+        set(file ${PROJECT_SOURCE_DIR}/assets/desktop/icons/${size}x${size}/${id}.png)
+        set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${size}.png)
+        list(APPEND files ${file})
+    endforeach()
+    qt_add_resources(${target} ${target}_appicon PREFIX /appicon/${id} FILES ${files}
+                     OUTPUT_TARGETS resources)
+    if(I_OUTPUT_TARGETS)
+        set(${I_OUTPUT_TARGETS} ${resources} PARENT_SCOPE)
+    endif()
+endfunction()

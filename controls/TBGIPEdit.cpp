@@ -25,6 +25,8 @@ TBGIPEdit::TBGIPEdit(QWidget *parent) : TBGPanel(parent)
         connect(box, &TIPMaskEdit::Filled, this, [this, i] { FocusBox(i + 1, true); });
         connect(box, &TIPMaskEdit::NextBox, this, [this, i] { FocusBox(i + 1, false); });
         connect(box, &TIPMaskEdit::PreviousBox, this, [this, i] { FocusBox(i + 3, false); });
+        connect(box, &TIPMaskEdit::AddressOffered, this,
+                [this, i](quint32 address) { TakeAddress(i, address); });
     }
     for (auto &dot : FDots) {
         dot = new TBGLabel(QStringLiteral("."), this);
@@ -89,6 +91,20 @@ void TBGIPEdit::Recompute()
         return;
     FIPAddress = address;
     Q_EMIT OnChanged();
+}
+
+// A whole address pasted into one box: the caret ends behind it, as after typing it out.
+void TBGIPEdit::TakeAddress(int box, quint32 address)
+{
+    const bool changed = address != FIPAddress;
+    FIPAddress = address;
+    WriteBoxes();
+    if (FBoxes[box]->hasFocus()) {
+        FBoxes[3]->setFocus(Qt::OtherFocusReason);
+        FBoxes[3]->end(false);
+    }
+    if (changed)
+        Q_EMIT OnChanged();
 }
 
 // The boxes follow the value; they do not lead it back while being written.

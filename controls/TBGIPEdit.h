@@ -49,6 +49,7 @@ protected:
 
 private:
     void Recompute();
+    void TakeAddress(int box, quint32 address);
     void WriteBoxes();
     void FocusBox(int index, bool afterFull);
     void LayoutBoxes();

@@ -1,7 +1,13 @@
 #include "TIPMaskEdit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpressionValidator>
 
 #include <utility>
 
@@ -10,6 +16,17 @@ std::function<void()> &BeepHandler()
 {
     static std::function<void()> handler;
     return handler;
+}
+
+bool IsNumber(QStringView text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -21,6 +38,10 @@ TIPMaskEdit::TIPMaskEdit(QWidget *parent) : TBGEdit(parent)
     setAlignment(Qt::AlignCenter);
     connect(this, &QLineEdit::textChanged, this, &TIPMaskEdit::TextChanged);
     connect(this, &QLineEdit::textEdited, this, &TIPMaskEdit::TextEdited);
+    // Whatever way text comes in (an input method too), the box never shows anything but the
+    // digits its value is read from.
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
 }
 
 void TIPMaskEdit::SetBeep(std::function<void()> beep)
@@ -28,11 +49,107 @@ void TIPMaskEdit::SetBeep(std::function<void()> beep)
     BeepHandler() = std::move(beep);
 }
 
+std::optional<quint32> TIPMaskEdit::ParseDotted(const QString &text)
+{
+    const QList<QStringView> parts = QStringView(text).trimmed().split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!IsNumber(parts[i], 3))
+            return std::nullopt;
+        const uint number = parts[i].toUInt();
+        if (number > 255)
+            return std::nullopt;
+        address |= number << (8 * i);
+    }
+    return address;
+}
+
+bool TIPMaskEdit::TakeText(const QString &text)
+{
+    if (!isReadOnly()) {
+        if (const auto address = ParseDotted(text)) {
+            Q_EMIT AddressOffered(*address);
+            return true;
+        }
+        const QString number = text.trimmed();
+        QString result = this->text();
+        if (hasSelectedText())
+            result.replace(selectionStart(), selectedText().size(), number);
+        else
+            result.insert(cursorPosition(), number);
+        if (IsNumber(number, 3) && result.size() <= 3 && result.toUInt() <= 255) {
+            insert(number);
+            return true;
+        }
+    }
+    Beep();
+    return false;
+}
+
+QMenu *TIPMaskEdit::CreateContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    // Paste is known by the slot it runs: its name and text vary with the Qt version and the
+    // language, and Qt has connected it both by signature and by member.
+    for (QAction *action : menu->actions()) {
+        if (!disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) &&
+            !disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+            continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        connect(action, &QAction::triggered, this,
+                [this] { TakeText(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+    }
+    return menu;
+}
+
+void TIPMaskEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TIPMaskEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && !isReadOnly() &&
+        QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        TakeText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    TBGEdit::mouseReleaseEvent(event);
+}
+
+void TIPMaskEdit::dropEvent(QDropEvent *event)
+{
+    // Moving digits within the box is the line edit's own business.
+    if (event->source() == this || !event->mimeData()->hasText()) {
+        TBGEdit::dropEvent(event);
+        return;
+    }
+    if (!isReadOnly()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    }
+    if (TakeText(event->mimeData()->text()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void TIPMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool enteredWhenFull = std::exchange(FEnteredWhenFull, false);
     if (MovesOver(event))
         return;
+    if (event->matches(QKeySequence::Paste)) {
+        TakeText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        event->accept();
+        return;
+    }
     const QString text = event->text();
     const bool plainCharacter =
         text.size() == 1 && text[0].isPrint() &&

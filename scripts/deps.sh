@@ -5,7 +5,7 @@ QUILLON_PACKAGES=(
     libcurl4-openssl-dev libsystemd-dev libcanberra-dev libpsl-dev publicsuffix
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin procps psmisc
-    xvfb
+    xvfb desktop-file-utils appstream qt6-svg-dev
     pdns-server pdns-backend-sqlite3 pdns-backend-pgsql libqt6sql6-psql postgresql bind9-dnsutils
 )
 

@@ -1,5 +1,6 @@
 // Pellory: the configuration tool of Quillon.
 #include "Common.h"
+#include "DesktopIdentity.h"
 #include "LockFileRegistry.h"
 #include "PelloryText.h"
 #include "QuillonError.h"
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The desktop matches the window to the launcher by this name (the Wayland app id).
+    QGuiApplication::setDesktopFileName(PelloryDesktopId);
+    QGuiApplication::setWindowIcon(CompiledAppIcon(PelloryDesktopId));
     InstallPelloryText();
     // The pages are laid out at fixed positions for this size.
     QFont font = QApplication::font();

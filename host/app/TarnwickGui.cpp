@@ -1,4 +1,5 @@
 // The entry point of tarnwick-gui.so.
+#include "DesktopIdentity.h"
 #include "ITarnwickGui.h"
 #include "TTarnwickForms.h"
 
@@ -14,6 +15,7 @@ public:
         auto app = std::make_unique<QApplication>(argc, argv);
         // The About box is the only window ever shown; closing it must not end the program.
         QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(CompiledAppIcon(TarnwickDesktopId));
         return app;
     }
 

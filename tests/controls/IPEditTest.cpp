@@ -1,13 +1,19 @@
 #include "TBGIPEdit.h"
 #include "TIPMaskEdit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -198,6 +204,179 @@ TEST_F(IPEdit, BoxesAndDotsShareTheWidth)
     Window.show();
     Editor->resize(20, 21);
     EXPECT_EQ(Editor->Box(0)->width(), 0);
+}
+
+// Text that arrives whole: the clipboard through Ctrl+V and through the edit menu, the selection
+// through a middle click where the platform has one, and a drop from elsewhere.
+enum class Route
+{
+    Keys,
+    Menu,
+    MiddleClick,
+    Drop
+};
+
+const char *RouteName(Route route)
+{
+    switch (route) {
+    case Route::Keys:
+        return "Ctrl+V";
+    case Route::Menu:
+        return "menu Paste";
+    case Route::MiddleClick:
+        return "middle click";
+    case Route::Drop:
+        return "drop";
+    }
+    return "?";
+}
+
+struct PasteCase
+{
+    const char *Name;
+    const char *Text;
+    std::array<const char *, 4> Texts;
+    quint32 Value;
+    bool Taken;
+};
+
+void PrintTo(const PasteCase &pasteCase, std::ostream *out)
+{
+    *out << pasteCase.Name;
+}
+
+constexpr quint32 Before = 0x04030201; // 1.2.3.4
+const PasteCase PasteCases[] = {
+    {"Address", "192.168.1.2", {"192", "168", "1", "2"}, 0x0201A8C0, true},
+    {"AddressWithBlanksAround", " \t10.0.0.7 \n", {"10", "0", "0", "7"}, 0x0700000A, true},
+    {"SameAddress", "1.2.3.4", {"1", "2", "3", "4"}, Before, true},
+    {"TooManyParts", "192.168.1.2.5", {"1", "2", "3", "4"}, Before, false},
+    {"TooFewParts", "192.168.1", {"1", "2", "3", "4"}, Before, false},
+    {"PartAbove255", "192.168.1.256", {"1", "2", "3", "4"}, Before, false},
+    {"NumberAbove255", "256", {"1", "2", "3", "4"}, Before, false},
+    {"Letters", "host.example.com", {"1", "2", "3", "4"}, Before, false},
+    {"LetterInAnAddress", "192.168.1.2a", {"1", "2", "3", "4"}, Before, false},
+    {"BlankInsideAnAddress", "192. 168.1.2", {"1", "2", "3", "4"}, Before, false},
+    {"Empty", "", {"1", "2", "3", "4"}, Before, false},
+};
+
+class IPEditPaste : public IPEdit, public ::testing::WithParamInterface<PasteCase>
+{
+protected:
+    // Offers the text to the second box, its text selected, by one route.
+    void Offer(Route route, const QString &text)
+    {
+        TIPMaskEdit *box = Editor->Box(1);
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        switch (route) {
+        case Route::Keys:
+            clipboard->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Route::Menu: {
+            clipboard->setText(text);
+            const std::unique_ptr<QMenu> menu(box->CreateContextMenu());
+            QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+            ASSERT_NE(paste, nullptr);
+            // An empty clipboard leaves Paste disabled, so it cannot even beep.
+            EXPECT_EQ(paste->isEnabled(), !text.isEmpty());
+            paste->trigger();
+            break;
+        }
+        case Route::MiddleClick:
+            clipboard->setText(text, QClipboard::Selection);
+            QTest::mouseClick(box, Qt::MiddleButton);
+            break;
+        case Route::Drop: {
+            QMimeData data;
+            data.setText(text);
+            const QPoint middle = box->rect().center();
+            QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &drop);
+            EXPECT_EQ(drop.isAccepted(), !text.isEmpty() && GetParam().Taken);
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(IPEditPaste, WholeTextFillsTheBoxesOrBeeps)
+{
+    const PasteCase &pasteCase = GetParam();
+    const QString text = QString::fromLatin1(pasteCase.Text);
+    ShowActive();
+    std::vector<Route> routes{Route::Keys, Route::Menu, Route::Drop};
+    if (QGuiApplication::clipboard()->supportsSelection())
+        routes.push_back(Route::MiddleClick);
+    for (const Route route : routes) {
+        SCOPED_TRACE(RouteName(route));
+        Editor->SetIPAddress(Before);
+        Beeps = 0;
+        QSignalSpy changed(Editor, &TBGIPEdit::OnChanged);
+
+        Offer(route, text);
+
+        const auto texts = Texts();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(texts[i].toStdString(), pasteCase.Texts[i]) << "box " << i + 1;
+        EXPECT_EQ(Editor->IPAddress(), pasteCase.Value);
+        // What is stored is what the boxes show.
+        EXPECT_EQ(Editor->IPString(), QStringList(texts.begin(), texts.end()).join(u'.'));
+        const bool silentlyDisabled = route == Route::Menu && text.isEmpty();
+        EXPECT_EQ(Beeps, pasteCase.Taken || silentlyDisabled ? 0 : 1);
+        EXPECT_EQ(changed.count(), pasteCase.Value != Before ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paste, IPEditPaste, ::testing::ValuesIn(PasteCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(IPEdit, PastedAddressLeavesTheCaretAfterTheLastNumber)
+{
+    ShowActive();
+    QGuiApplication::clipboard()->setText(QStringLiteral("192.168.1.2"));
+    Editor->Box(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Editor->Box(0), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(FocusedBox(), 3);
+    Type(QStringLiteral("{B}9"));
+    EXPECT_EQ(Editor->IPString(), QStringLiteral("192.168.1.9"));
+}
+
+TEST_F(IPEdit, PastedNumberGoesInWhereTheCaretIsWhileTheBoxStaysAt255OrBelow)
+{
+    const struct
+    {
+        const char *Box;
+        bool Selected;
+        const char *Pasted;
+        const char *Result;
+        int Beeps;
+    } cases[] = {
+        {"5", true, "7", "7", 0},    {"5", false, " 25 ", "5", 1}, {"2", false, "55", "255", 0},
+        {"25", false, "6", "25", 1}, {"1", false, "-1", "1", 1},   {"1", false, "1e2", "1", 1},
+    };
+    ShowActive();
+    TIPMaskEdit *box = Editor->Box(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Pasted);
+        box->setText(QString::fromLatin1(c.Box));
+        box->setFocus(Qt::TabFocusReason);
+        if (c.Selected)
+            box->selectAll();
+        else
+            box->end(false);
+        Beeps = 0;
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Pasted));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text().toStdString(), c.Result);
+        EXPECT_EQ((Editor->IPAddress() >> 16) & 0xFF, box->text().toUInt());
+        EXPECT_EQ(Beeps, c.Beeps);
+    }
 }
 
 } // namespace
