@@ -546,6 +546,8 @@ TEST_F(ModifyPageTest, RebuildKeyAndResendAnswerEachMailOnce)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].Text, Text(row.Message));
         EXPECT_EQ(shown[0].Icon, QMessageBox::Information);
+        // The service sends its mail from a queue, a moment after the answer.
+        EXPECT_TRUE(WaitFor([&] { return Rig.Service.Mails().size() > before.size(); }, 10000));
         QStringList added = Rig.Service.Mails();
         for (const QString &mail : before)
             added.removeOne(mail);

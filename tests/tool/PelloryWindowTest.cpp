@@ -260,6 +260,8 @@ TEST_F(PelloryWindowTest, ResendKeyMailsTheKeyAndAFailureShowsTarnwicksText)
     auto shown = TMessageBox::TakeShown();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Text, Text(PelloryText::KeySent));
+    // The service sends its mail from a queue, a moment after the answer.
+    EXPECT_TRUE(WaitFor([&] { return Rig.Service.Mails().size() >= mails + 1; }, 10000));
     EXPECT_EQ(Rig.Service.Mails().size(), mails + 1);
 
     UserForm().edtDomain->clear();
