@@ -2,7 +2,7 @@
 // records each. Reports the file size and the peak resident memory above the level before the
 // first load (counters file_MB, peak_MB, peak_per_file).
 
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "SecretInput.h"
+#include "cli/SecretInput.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <cstdio>
 #include <iostream>

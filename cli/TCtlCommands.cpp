@@ -1,10 +1,10 @@
-#include "TCtlCommands.h"
+#include "cli/TCtlCommands.h"
 
-#include "IUserManager.h"
-#include "QuillonError.h"
-#include "SecretInput.h"
-#include "TTarnwickConnection.h"
-#include "TarnwickDBus.h"
+#include "cli/SecretInput.h"
+#include "client/IUserManager.h"
+#include "client/TTarnwickConnection.h"
+#include "client/TarnwickDBus.h"
+#include "common/QuillonError.h"
 
 #include <QCommandLineParser>
 #include <QFile>

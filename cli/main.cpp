@@ -1,4 +1,4 @@
-#include "TCtlCommands.h"
+#include "cli/TCtlCommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

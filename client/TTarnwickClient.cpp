@@ -1,7 +1,7 @@
-#include "TTarnwickClient.h"
+#include "client/TTarnwickClient.h"
 
-#include "QuillonError.h"
-#include "TarnwickDBus.h"
+#include "client/TarnwickDBus.h"
+#include "common/QuillonError.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

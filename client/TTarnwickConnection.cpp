@@ -1,7 +1,7 @@
-#include "TTarnwickConnection.h"
+#include "client/TTarnwickConnection.h"
 
-#include "TTarnwickClient.h"
-#include "TarnwickDBus.h"
+#include "client/TTarnwickClient.h"
+#include "client/TarnwickDBus.h"
 
 #include <QDBusConnectionInterface>
 

@@ -1,4 +1,4 @@
-#include "CanberraSoundPlayer.h"
+#include "common/CanberraSoundPlayer.h"
 
 #include <QFile>
 #include <canberra.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISoundPlayer.h"
+#include "common/ISoundPlayer.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "Common.h"
+#include "common/Common.h"
 
-#include "LockFileRegistry.h"
-#include "MachineSettingsStore.h"
+#include "common/system/LockFileRegistry.h"
+#include "common/system/MachineSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,9 +4,9 @@
 // an interface (settings store, instance registry); the overloads that take one let
 // tests and callers supply their own, the plain forms use the Linux implementation.
 
-#include "IInstanceRegistry.h"
-#include "ISettingsStore.h"
-#include "StringTable.h"
+#include "common/StringTable.h"
+#include "common/system/IInstanceRegistry.h"
+#include "common/system/ISettingsStore.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // The helpers that need the graphics library: sounds and window shapes. Kept apart from Common.h
 // so that a program without a display never loads it.
 
-#include "ISoundPlayer.h"
+#include "common/ISoundPlayer.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,4 +1,4 @@
-#include "Media.h"
+#include "common/Media.h"
 
 #include <QPolygon>
 #include <array>

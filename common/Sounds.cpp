@@ -1,7 +1,7 @@
-#include "Media.h"
+#include "common/Media.h"
 
-#include "CanberraSoundPlayer.h"
-#include "Common.h"
+#include "common/CanberraSoundPlayer.h"
+#include "common/Common.h"
 
 #include <QFileInfo>
 #include <mutex>

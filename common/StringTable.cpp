@@ -1,5 +1,5 @@
-#include "StringTable.h"
-#include "Common.h"
+#include "common/StringTable.h"
+#include "common/Common.h"
 
 #include <mutex>
 

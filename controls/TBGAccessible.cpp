@@ -1,7 +1,7 @@
-#include "TBGAccessible.h"
+#include "controls/TBGAccessible.h"
 
-#include "TBGIPEdit.h"
-#include "TBGPanel.h"
+#include "controls/TBGIPEdit.h"
+#include "controls/TBGPanel.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "TBGBackground.h"
+#include "controls/TBGBackground.h"
 
-#include "IBackgroundProvider.h"
-#include "TBGAccessible.h"
+#include "controls/IBackgroundProvider.h"
+#include "controls/TBGAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

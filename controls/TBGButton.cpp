@@ -1,4 +1,4 @@
-#include "TBGButton.h"
+#include "controls/TBGButton.h"
 
 #include <QPainter>
 #include <QStyle>

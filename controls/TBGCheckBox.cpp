@@ -1,3 +1,3 @@
-#include "TBGCheckBox.h"
+#include "controls/TBGCheckBox.h"
 
 TBGCheckBox::TBGCheckBox(QWidget *parent) : TBGControl(parent, {}) {}

@@ -1,4 +1,4 @@
-#include "TBGComboBox.h"
+#include "controls/TBGComboBox.h"
 
 #include <QAbstractItemView>
 #include <QStyleOptionComboBox>

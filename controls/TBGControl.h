@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IBackgroundProvider.h"
-#include "TBGBackground.h"
+#include "controls/IBackgroundProvider.h"
+#include "controls/TBGBackground.h"
 
 #include <QPixmap>
 #include <QWidget>

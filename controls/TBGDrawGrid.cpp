@@ -1,7 +1,7 @@
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
-#include "TBGGridDelegate.h"
-#include "TBGGridHeading.h"
+#include "controls/TBGGridDelegate.h"
+#include "controls/TBGGridHeading.h"
 
 #include <QHeaderView>
 #include <QPainter>

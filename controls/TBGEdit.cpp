@@ -1,3 +1,3 @@
-#include "TBGEdit.h"
+#include "controls/TBGEdit.h"
 
 TBGEdit::TBGEdit(QWidget *parent) : TBGControl(parent, {QPalette::Base}) {}

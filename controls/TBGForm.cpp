@@ -1,6 +1,6 @@
-#include "TBGForm.h"
+#include "controls/TBGForm.h"
 
-#include "TBGSource.h"
+#include "controls/TBGSource.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "TBGGridDelegate.h"
+#include "controls/TBGGridDelegate.h"
 
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "TBGGridHeading.h"
+#include "controls/TBGGridHeading.h"
 
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "TBGGroupBox.h"
+#include "controls/TBGGroupBox.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

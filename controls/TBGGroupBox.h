@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBGControl.h"
+#include "controls/TBGControl.h"
 
 #include <QGroupBox>
 

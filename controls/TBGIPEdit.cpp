@@ -1,8 +1,8 @@
-#include "TBGIPEdit.h"
+#include "controls/TBGIPEdit.h"
 
-#include "TBGAccessible.h"
-#include "TBGLabel.h"
-#include "TIPMaskEdit.h"
+#include "controls/TBGAccessible.h"
+#include "controls/TBGLabel.h"
+#include "controls/TIPMaskEdit.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBGPanel.h"
+#include "controls/TBGPanel.h"
 
 #include <QtGlobal>
 

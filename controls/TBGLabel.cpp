@@ -1,4 +1,4 @@
-#include "TBGLabel.h"
+#include "controls/TBGLabel.h"
 
 #include <QMouseEvent>
 

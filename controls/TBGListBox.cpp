@@ -1,4 +1,4 @@
-#include "TBGListBox.h"
+#include "controls/TBGListBox.h"
 
 TBGListBox::TBGListBox(QWidget *parent)
     : TBGControl(parent, {QPalette::Base, QPalette::AlternateBase})

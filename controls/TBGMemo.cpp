@@ -1,3 +1,3 @@
-#include "TBGMemo.h"
+#include "controls/TBGMemo.h"
 
 TBGMemo::TBGMemo(QWidget *parent) : TBGControl(parent, {QPalette::Base}) {}

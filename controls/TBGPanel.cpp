@@ -1,4 +1,4 @@
-#include "TBGPanel.h"
+#include "controls/TBGPanel.h"
 
 #include <QPainter>
 

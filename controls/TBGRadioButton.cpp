@@ -1,3 +1,3 @@
-#include "TBGRadioButton.h"
+#include "controls/TBGRadioButton.h"
 
 TBGRadioButton::TBGRadioButton(QWidget *parent) : TBGControl(parent, {}) {}

@@ -1,6 +1,6 @@
-#include "TBGSource.h"
+#include "controls/TBGSource.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFileInfo>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "TBGTabSet.h"
+#include "controls/TBGTabSet.h"
 
 TBGTabSet::TBGTabSet(QWidget *parent) : TBGControl(parent, {})
 {

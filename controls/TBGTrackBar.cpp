@@ -1,4 +1,4 @@
-#include "TBGTrackBar.h"
+#include "controls/TBGTrackBar.h"
 
 TBGTrackBar::TBGTrackBar(QWidget *parent) : TBGControl(parent, {})
 {

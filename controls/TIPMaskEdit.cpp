@@ -1,4 +1,4 @@
-#include "TIPMaskEdit.h"
+#include "controls/TIPMaskEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBGEdit.h"
+#include "controls/TBGEdit.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "TMessageBox.h"
+#include "controls/TMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

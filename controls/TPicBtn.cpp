@@ -1,9 +1,9 @@
-#include "TPicBtn.h"
+#include "controls/TPicBtn.h"
 
-#include "Common.h"
-#include "Media.h"
-#include "TBGBackground.h"
-#include "WindowRegion.h"
+#include "common/Common.h"
+#include "common/Media.h"
+#include "controls/TBGBackground.h"
+#include "controls/WindowRegion.h"
 
 #include <QDir>
 #include <QImage>

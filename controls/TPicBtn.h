@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IBackgroundProvider.h"
+#include "controls/IBackgroundProvider.h"
 
 #include <QAbstractButton>
 #include <QPixmap>

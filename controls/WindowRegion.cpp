@@ -1,4 +1,4 @@
-#include "WindowRegion.h"
+#include "controls/WindowRegion.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the profile reader, as a whole UserProfile.xml and as a UserInfo
 // fragment from a client: it may refuse them, never crash, and what it accepts saves again.
-#include "QuillonError.h"
-#include "TXMLDocument.h"
-#include "UserProfile.h"
+#include "common/QuillonError.h"
+#include "common/profile/TXMLDocument.h"
+#include "common/profile/UserProfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the reader of user service replies: it may refuse them, never crash.
-#include "QuillonError.h"
-#include "TSoapReply.h"
+#include "common/QuillonError.h"
+#include "host/soap/TSoapReply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reference service's request reader, which faces the network: it
 // may refuse them, never crash.
-#include "QuillonError.h"
-#include "SoapRequestReader.h"
+#include "common/QuillonError.h"
+#include "usersvc/SoapRequestReader.h"
 
 #include <cstddef>
 #include <cstdint>

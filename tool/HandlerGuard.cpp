@@ -1,7 +1,7 @@
-#include "HandlerGuard.h"
+#include "tool/HandlerGuard.h"
 
-#include "QuillonError.h"
-#include "TMessageBox.h"
+#include "common/QuillonError.h"
+#include "controls/TMessageBox.h"
 
 #include <QGuiApplication>
 #include <exception>

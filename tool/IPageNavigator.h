@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageId.h"
+#include "tool/PageId.h"
 
 class IPageWrapper;
 class QRect;

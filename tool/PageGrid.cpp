@@ -1,6 +1,6 @@
-#include "PageGrid.h"
+#include "tool/PageGrid.h"
 
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
 #include <QPainter>
 

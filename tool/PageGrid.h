@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <initializer_list>
 

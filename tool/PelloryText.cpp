@@ -1,6 +1,6 @@
-#include "PelloryText.h"
+#include "tool/PelloryText.h"
 
-#include "ProductSettings.h"
+#include "common/ProductSettings.h"
 
 namespace PelloryText {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StringTable.h"
+#include "common/StringTable.h"
 
 #include <QList>
 #include <QPair>

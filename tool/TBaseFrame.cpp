@@ -1,10 +1,10 @@
-#include "TBaseFrame.h"
+#include "tool/TBaseFrame.h"
 
-#include "Common.h"
-#include "IPageNavigator.h"
-#include "TBGBackground.h"
-#include "TMessageBox.h"
-#include "TToolState.h"
+#include "common/Common.h"
+#include "controls/TBGBackground.h"
+#include "controls/TMessageBox.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TToolState.h"
 
 TBaseFrame::TBaseFrame(IPageNavigator &navigator, QWidget *parent)
     : QFrame(parent), FNavigator(navigator), FSkin(new TBGBackground(this))

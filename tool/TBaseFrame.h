@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HandlerGuard.h"
-#include "IBackgroundProvider.h"
-#include "IPageWrapper.h"
+#include "controls/IBackgroundProvider.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageWrapper.h"
 
 #include <QFrame>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TBGForm.h"
-#include "TPageHost.h"
+#include "controls/TBGForm.h"
+#include "tool/TPageHost.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "TPageChild.h"
+#include "tool/TPageChild.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "PelloryText.h"
-#include "TToolState.h"
-#include "TXMLUserInfoType.h"
+#include "common/Common.h"
+#include "common/profile/TXMLUserInfoType.h"
+#include "tool/HandlerGuard.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 #include "ui_TPageChild.h"
 
 namespace {

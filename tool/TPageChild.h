@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPageDomainLookup.h"
+#include "tool/TPageDomainLookup.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "TPageCname.h"
+#include "tool/TPageCname.h"
 
-#include "TXMLUserInfoType.h"
+#include "common/profile/TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
 TPageCname::TPageCname(IPageNavigator &navigator, QWidget *parent)

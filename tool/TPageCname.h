@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPageRecordDialog.h"
+#include "tool/TPageRecordDialog.h"
 
 // An alias: a name that stands for another host name.
 class TPageCname : public TPageRecordDialog

@@ -1,13 +1,13 @@
-#include "TPageDnsPro.h"
+#include "tool/TPageDnsPro.h"
 
-#include "TTLChoices.h"
+#include "tool/TTLChoices.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "Media.h"
-#include "TToolState.h"
-#include "ToolHelpers.h"
+#include "common/Common.h"
+#include "common/Media.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TToolState.h"
+#include "tool/ToolHelpers.h"
 #include "ui_TPageDnsPro.h"
 
 #include <QDir>

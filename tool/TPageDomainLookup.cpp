@@ -1,9 +1,9 @@
-#include "TPageDomainLookup.h"
+#include "tool/TPageDomainLookup.h"
 
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PelloryText.h"
-#include "TToolState.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBaseFrame.h"
+#include "tool/TBaseFrame.h"
 
 class QCheckBox;
 class QLineEdit;

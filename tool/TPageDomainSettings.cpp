@@ -1,9 +1,9 @@
-#include "TPageDomainSettings.h"
+#include "tool/TPageDomainSettings.h"
 
-#include "IPageNavigator.h"
-#include "ProductSettings.h"
-#include "TBGLabel.h"
-#include "TToolState.h"
+#include "common/ProductSettings.h"
+#include "controls/TBGLabel.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TToolState.h"
 #include "ui_TPageOfflineSettings.h"
 #include "ui_TPageOnlineSettings.h"
 

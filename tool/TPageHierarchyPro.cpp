@@ -1,11 +1,11 @@
-#include "TPageHierarchyPro.h"
+#include "tool/TPageHierarchyPro.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PageGrid.h"
-#include "PelloryText.h"
-#include "TToolState.h"
+#include "common/Common.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PageGrid.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 #include "ui_TPageHierarchyPro.h"
 
 #include <QPainter>

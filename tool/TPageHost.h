@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IPageNavigator.h"
-#include "IPageWrapper.h"
+#include "tool/IPageNavigator.h"
+#include "tool/IPageWrapper.h"
 
 #include <QPointer>
 #include <map>

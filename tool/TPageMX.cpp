@@ -1,6 +1,6 @@
-#include "TPageMX.h"
+#include "tool/TPageMX.h"
 
-#include "TXMLUserInfoType.h"
+#include "common/profile/TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
 TPageMX::TPageMX(IPageNavigator &navigator, QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPageRecordDialog.h"
+#include "tool/TPageRecordDialog.h"
 
 // A mail exchanger: the mail server for a name, with its priority.
 class TPageMX : public TPageRecordDialog

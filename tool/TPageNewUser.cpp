@@ -1,12 +1,12 @@
-#include "TPageNewUser.h"
+#include "tool/TPageNewUser.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PelloryText.h"
-#include "TMessageBox.h"
-#include "TToolState.h"
-#include "ToolHelpers.h"
+#include "common/Common.h"
+#include "controls/TMessageBox.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
+#include "tool/ToolHelpers.h"
 #include "ui_TPageNewUser.h"
 
 TPageNewUser::TPageNewUser(IPageNavigator &navigator, QWidget *parent)

@@ -1,10 +1,10 @@
-#include "TPageOptions.h"
+#include "tool/TPageOptions.h"
 
-#include "AppProfile.h"
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "TToolState.h"
+#include "common/Common.h"
+#include "common/profile/AppProfile.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TToolState.h"
 #include "ui_TPageOptions.h"
 
 namespace {

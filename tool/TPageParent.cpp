@@ -1,6 +1,6 @@
-#include "TPageParent.h"
+#include "tool/TPageParent.h"
 
-#include "TXMLUserInfoType.h"
+#include "common/profile/TXMLUserInfoType.h"
 #include "ui_TPageParent.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "TPageRRA.h"
+#include "tool/TPageRRA.h"
 
-#include "TXMLUserInfoType.h"
+#include "common/profile/TXMLUserInfoType.h"
 #include "ui_TPageRecordDialog.h"
 
 TPageRRA::TPageRRA(IPageNavigator &navigator, QWidget *parent)

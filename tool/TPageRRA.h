@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPageRecordDialog.h"
+#include "tool/TPageRecordDialog.h"
 
 // A host record: a name and its IPv4 address.
 class TPageRRA : public TPageRecordDialog

@@ -1,12 +1,12 @@
-#include "TPageRRsPro.h"
+#include "tool/TPageRRsPro.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PageGrid.h"
-#include "PelloryText.h"
-#include "TToolState.h"
-#include "TXMLValueForms.h"
+#include "common/Common.h"
+#include "common/profile/TXMLValueForms.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PageGrid.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 #include "ui_TPageRRsPro.h"
 
 #include <QPainter>

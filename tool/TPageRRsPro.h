@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBaseFrame.h"
+#include "tool/TBaseFrame.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "TPageRecordDialog.h"
+#include "tool/TPageRecordDialog.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "TTLChoices.h"
-#include "TToolState.h"
+#include "common/Common.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TTLChoices.h"
+#include "tool/TToolState.h"
 #include "ui_TPageRecordDialog.h"
 
 #include <QApplication>

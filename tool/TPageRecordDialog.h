@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelloryText.h"
-#include "TBaseFrame.h"
+#include "tool/PelloryText.h"
+#include "tool/TBaseFrame.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "TPageURL.h"
+#include "tool/TPageURL.h"
 
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "ProductSettings.h"
-#include "TToolState.h"
+#include "common/ProductSettings.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/TToolState.h"
 #include "ui_TPageURL.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "TPageUser.h"
+#include "tool/TPageUser.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PelloryText.h"
-#include "TToolState.h"
-#include "TarnwickDBus.h"
+#include "client/TarnwickDBus.h"
+#include "common/Common.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 #include "ui_TPageUser.h"
 
 #include <QMessageBox>

@@ -1,9 +1,9 @@
-#include "TPageUserCreated.h"
+#include "tool/TPageUserCreated.h"
 
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "ProductSettings.h"
-#include "ToolHelpers.h"
+#include "common/ProductSettings.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/ToolHelpers.h"
 #include "ui_TPageUserCreated.h"
 
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "TPageUserModify.h"
+#include "tool/TPageUserModify.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "PelloryText.h"
-#include "TToolState.h"
+#include "common/Common.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
+#include "tool/PelloryText.h"
+#include "tool/TToolState.h"
 #include "ui_TPageUserModify.h"
 
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "TPageUserPolicy.h"
+#include "tool/TPageUserPolicy.h"
 
-#include "Common.h"
-#include "HandlerGuard.h"
-#include "IPageNavigator.h"
-#include "TMessageBox.h"
+#include "common/Common.h"
+#include "controls/TMessageBox.h"
+#include "tool/HandlerGuard.h"
+#include "tool/IPageNavigator.h"
 #include "ui_TPageUserPolicy.h"
 
 #include <QFile>

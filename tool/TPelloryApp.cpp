@@ -1,14 +1,14 @@
-#include "TPelloryApp.h"
+#include "tool/TPelloryApp.h"
 
-#include "Common.h"
-#include "PkexecRunner.h"
-#include "QuillonError.h"
-#include "SystemdServiceManager.h"
-#include "TAutoRunEntry.h"
-#include "TCnfgMain.h"
-#include "TMessageBox.h"
-#include "TTarnwickConnection.h"
-#include "TToolState.h"
+#include "client/TTarnwickConnection.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/PkexecRunner.h"
+#include "common/system/SystemdServiceManager.h"
+#include "common/system/TAutoRunEntry.h"
+#include "controls/TMessageBox.h"
+#include "tool/TCnfgMain.h"
+#include "tool/TToolState.h"
 
 #include <QApplication>
 

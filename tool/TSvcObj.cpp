@@ -1,10 +1,10 @@
-#include "TSvcObj.h"
+#include "tool/TSvcObj.h"
 
-#include "Common.h"
-#include "IAutoRunEntry.h"
-#include "IRootRunner.h"
-#include "IServiceManager.h"
-#include "QuillonError.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/IAutoRunEntry.h"
+#include "common/system/IRootRunner.h"
+#include "common/system/IServiceManager.h"
 
 TSvcObj::TSvcObj(TSvcPlatform platform) : FPlatform(std::move(platform)) {}
 

@@ -1,8 +1,8 @@
-#include "TToolState.h"
+#include "tool/TToolState.h"
 
-#include "QuillonError.h"
-#include "TXMLDocument.h"
-#include "TarnwickDBus.h"
+#include "client/TarnwickDBus.h"
+#include "common/QuillonError.h"
+#include "common/profile/TXMLDocument.h"
 
 namespace {
 TXMLNode BindFragment(const QString &text, const char *rootName)

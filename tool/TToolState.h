@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IUserManager.h"
-#include "TSvcObj.h"
-#include "TXMLLocalSettingType.h"
-#include "TXMLUserInfoType.h"
+#include "client/IUserManager.h"
+#include "common/profile/TXMLLocalSettingType.h"
+#include "common/profile/TXMLUserInfoType.h"
+#include "tool/TSvcObj.h"
 
 #include <QObject>
 #include <functional>

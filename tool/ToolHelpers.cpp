@@ -1,6 +1,6 @@
-#include "ToolHelpers.h"
+#include "tool/ToolHelpers.h"
 
-#include "ProductSettings.h"
+#include "common/ProductSettings.h"
 
 #include <QDesktopServices>
 #include <QUrl>

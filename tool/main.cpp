@@ -1,12 +1,12 @@
 // Pellory: the configuration tool of Quillon.
-#include "Common.h"
-#include "DesktopIdentity.h"
-#include "LockFileRegistry.h"
-#include "PelloryText.h"
-#include "QuillonError.h"
-#include "TMessageBox.h"
-#include "TPelloryApp.h"
-#include "TTarnwickConnection.h"
+#include "client/TTarnwickConnection.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/LockFileRegistry.h"
+#include "controls/DesktopIdentity.h"
+#include "controls/TMessageBox.h"
+#include "tool/PelloryText.h"
+#include "tool/TPelloryApp.h"
 
 #include <QApplication>
 #include <QFont>

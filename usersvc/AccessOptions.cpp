@@ -1,9 +1,9 @@
-#include "AccessOptions.h"
+#include "usersvc/AccessOptions.h"
 
-#include "ClientAddress.h"
-#include "DomainName.h"
-#include "DomainPolicy.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "usersvc/ClientAddress.h"
+#include "usersvc/DomainName.h"
+#include "usersvc/DomainPolicy.h"
 
 #include <QCommandLineParser>
 

@@ -1,4 +1,4 @@
-#include "AccountKey.h"
+#include "usersvc/AccountKey.h"
 
 #include <QRandomGenerator>
 

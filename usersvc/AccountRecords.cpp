@@ -1,10 +1,10 @@
-#include "AccountRecords.h"
+#include "usersvc/AccountRecords.h"
 
-#include "Account.h"
-#include "DnsSettings.h"
-#include "DomainName.h"
-#include "PackedIpv4.h"
-#include "PublishSettings.h"
+#include "usersvc/Account.h"
+#include "usersvc/DnsSettings.h"
+#include "usersvc/DomainName.h"
+#include "usersvc/PackedIpv4.h"
+#include "usersvc/PublishSettings.h"
 
 #include <QHostAddress>
 #include <QPair>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZoneRecord.h"
+#include "usersvc/ZoneRecord.h"
 
 #include <QList>
 #include <QString>

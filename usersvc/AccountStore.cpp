@@ -1,7 +1,7 @@
-#include "AccountStore.h"
+#include "usersvc/AccountStore.h"
 
-#include "QuillonError.h"
-#include "RequestLog.h"
+#include "common/QuillonError.h"
+#include "usersvc/RequestLog.h"
 
 #include <QFile>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "AttemptThrottle.h"
+#include "usersvc/AttemptThrottle.h"
 
 #include <algorithm>
 

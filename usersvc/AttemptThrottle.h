@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceLimits.h"
+#include "usersvc/ServiceLimits.h"
 
 #include <QHash>
 #include <QString>

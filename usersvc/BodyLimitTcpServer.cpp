@@ -1,6 +1,6 @@
-#include "BodyLimitTcpServer.h"
+#include "usersvc/BodyLimitTcpServer.h"
 
-#include "RequestLog.h"
+#include "usersvc/RequestLog.h"
 
 #include <QAbstractHttpServer>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionLimits.h"
+#include "usersvc/ConnectionLimits.h"
 
 #include <QHash>
 #include <QHostAddress>

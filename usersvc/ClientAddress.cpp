@@ -1,4 +1,4 @@
-#include "ClientAddress.h"
+#include "usersvc/ClientAddress.h"
 
 #include <QStringList>
 

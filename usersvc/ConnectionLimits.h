@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientAddress.h"
+#include "usersvc/ClientAddress.h"
 
 // What one listening side of the service allows its clients' connections.
 struct ConnectionLimits

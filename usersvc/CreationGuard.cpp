@@ -1,6 +1,6 @@
-#include "CreationGuard.h"
+#include "usersvc/CreationGuard.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 namespace {
 constexpr qint64 Hour = 3600;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessLimits.h"
+#include "usersvc/AccessLimits.h"
 
 #include <QHash>
 #include <QList>

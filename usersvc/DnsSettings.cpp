@@ -1,4 +1,4 @@
-#include "DnsSettings.h"
+#include "usersvc/DnsSettings.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "DomainName.h"
+#include "usersvc/DomainName.h"
 
 #include <QStringList>
 

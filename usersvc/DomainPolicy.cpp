@@ -1,13 +1,13 @@
-#include "DomainPolicy.h"
+#include "usersvc/DomainPolicy.h"
 
-#include "AccessLimits.h"
-#include "AccountStore.h"
-#include "DomainName.h"
-#include "IZonePublisher.h"
-#include "ProductSettings.h"
-#include "PublishSettings.h"
-#include "QuillonError.h"
-#include "RequestLog.h"
+#include "common/ProductSettings.h"
+#include "common/QuillonError.h"
+#include "usersvc/AccessLimits.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/DomainName.h"
+#include "usersvc/IZonePublisher.h"
+#include "usersvc/PublishSettings.h"
+#include "usersvc/RequestLog.h"
 
 #include <libpsl.h>
 

@@ -1,8 +1,8 @@
-#include "DomainWebPage.h"
+#include "usersvc/DomainWebPage.h"
 
-#include "Account.h"
-#include "DnsSettings.h"
-#include "UserInfoDocument.h"
+#include "usersvc/Account.h"
+#include "usersvc/DnsSettings.h"
+#include "usersvc/UserInfoDocument.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
-#include "DomainWebServer.h"
+#include "usersvc/DomainWebServer.h"
 
-#include "AccountStore.h"
-#include "BodyLimitTcpServer.h"
-#include "DomainName.h"
-#include "DomainWebPage.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/BodyLimitTcpServer.h"
+#include "usersvc/DomainName.h"
+#include "usersvc/DomainWebPage.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MailMessage.h"
+#include "usersvc/MailMessage.h"
 
 class IMailer
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountRecords.h"
+#include "usersvc/AccountRecords.h"
 
 #include <functional>
 

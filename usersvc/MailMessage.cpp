@@ -1,4 +1,4 @@
-#include "MailMessage.h"
+#include "usersvc/MailMessage.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
-#include "MailQueue.h"
+#include "usersvc/MailQueue.h"
 
-#include "QuillonError.h"
-#include "RequestLog.h"
+#include "common/QuillonError.h"
+#include "usersvc/RequestLog.h"
 
 #include <QSqlError>
 

@@ -1,4 +1,4 @@
-#include "MailQuota.h"
+#include "usersvc/MailQuota.h"
 
 namespace {
 constexpr qint64 Hour = 3600;

@@ -1,7 +1,7 @@
-#include "OutboxMailer.h"
+#include "usersvc/OutboxMailer.h"
 
-#include "QuillonError.h"
-#include "WholeFileCommit.h"
+#include "common/QuillonError.h"
+#include "common/system/WholeFileCommit.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PackedIpv4.h"
+#include "usersvc/PackedIpv4.h"
 
 #include <QHostAddress>
 

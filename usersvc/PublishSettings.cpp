@@ -1,6 +1,6 @@
-#include "PublishSettings.h"
+#include "usersvc/PublishSettings.h"
 
-#include "ProductSettings.h"
+#include "common/ProductSettings.h"
 
 QStringList PublishSettings::defaultFreeDomains()
 {

@@ -1,9 +1,9 @@
-#include "QueuedMailer.h"
+#include "usersvc/QueuedMailer.h"
 
-#include "IClock.h"
-#include "MailQueue.h"
-#include "QuillonError.h"
-#include "RequestLog.h"
+#include "common/QuillonError.h"
+#include "usersvc/IClock.h"
+#include "usersvc/MailQueue.h"
+#include "usersvc/RequestLog.h"
 
 namespace {
 // A mail is looked at again at least this often, so a clock step cannot strand it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IMailer.h"
+#include "usersvc/IMailer.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "RequestLog.h"
+#include "usersvc/RequestLog.h"
 
 #include <atomic>
 #include <cstdio>

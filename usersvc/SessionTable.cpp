@@ -1,4 +1,4 @@
-#include "SessionTable.h"
+#include "usersvc/SessionTable.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "SignInGuard.h"
+#include "usersvc/SignInGuard.h"
 
 #include <algorithm>
 

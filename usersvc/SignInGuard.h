@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttemptThrottle.h"
+#include "usersvc/AttemptThrottle.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SignalWatcher.h"
+#include "usersvc/SignalWatcher.h"
 
 #include <QSocketNotifier>
 #include <csignal>

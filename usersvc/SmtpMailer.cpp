@@ -1,6 +1,6 @@
-#include "SmtpMailer.h"
+#include "usersvc/SmtpMailer.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "SoapDispatcher.h"
+#include "usersvc/SoapDispatcher.h"
 
-#include "QuillonError.h"
-#include "RequestLog.h"
-#include "SoapRequestReader.h"
-#include "SoapResponseWriter.h"
-#include "UserServiceCore.h"
+#include "common/QuillonError.h"
+#include "usersvc/RequestLog.h"
+#include "usersvc/SoapRequestReader.h"
+#include "usersvc/SoapResponseWriter.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QHash>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoapCall.h"
+#include "usersvc/SoapCall.h"
 #include <QByteArray>
 
 #include <QString>

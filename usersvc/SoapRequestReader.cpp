@@ -1,6 +1,6 @@
-#include "SoapRequestReader.h"
+#include "usersvc/SoapRequestReader.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QXmlStreamReader>
 

@@ -1,4 +1,4 @@
-#include "SoapRequestText.h"
+#include "usersvc/SoapRequestText.h"
 
 #include <QStringBuilder>
 

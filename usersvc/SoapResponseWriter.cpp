@@ -1,6 +1,6 @@
-#include "SoapResponseWriter.h"
+#include "usersvc/SoapResponseWriter.h"
 
-#include "SoapRequestReader.h"
+#include "usersvc/SoapRequestReader.h"
 
 #include <QXmlStreamWriter>
 #include <functional>

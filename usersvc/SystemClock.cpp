@@ -1,4 +1,4 @@
-#include "SystemClock.h"
+#include "usersvc/SystemClock.h"
 
 #include <QDateTime>
 

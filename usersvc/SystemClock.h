@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IClock.h"
+#include "usersvc/IClock.h"
 
 class SystemClock : public IClock
 {

@@ -1,7 +1,7 @@
-#include "UserInfoDocument.h"
+#include "usersvc/UserInfoDocument.h"
 
-#include "PackedIpv4.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "usersvc/PackedIpv4.h"
 
 #include <QDateTime>
 #include <QLocale>

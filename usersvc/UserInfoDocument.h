@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Account.h"
+#include "usersvc/Account.h"
 
 #include <QString>
 

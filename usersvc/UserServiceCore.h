@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AccessLimits.h"
-#include "CreationGuard.h"
-#include "DomainPolicy.h"
-#include "MailQuota.h"
-#include "ServiceLimits.h"
-#include "SessionTable.h"
-#include "SignInGuard.h"
+#include "usersvc/AccessLimits.h"
+#include "usersvc/CreationGuard.h"
+#include "usersvc/DomainPolicy.h"
+#include "usersvc/MailQuota.h"
+#include "usersvc/ServiceLimits.h"
+#include "usersvc/SessionTable.h"
+#include "usersvc/SignInGuard.h"
 
 #include <QString>
 #include <QStringList>

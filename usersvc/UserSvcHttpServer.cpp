@@ -1,7 +1,7 @@
-#include "UserSvcHttpServer.h"
+#include "usersvc/UserSvcHttpServer.h"
 
-#include "BodyLimitTcpServer.h"
-#include "SoapDispatcher.h"
+#include "usersvc/BodyLimitTcpServer.h"
+#include "usersvc/SoapDispatcher.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClientAddress.h"
-#include "ConnectionLimits.h"
+#include "usersvc/ClientAddress.h"
+#include "usersvc/ConnectionLimits.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>

@@ -1,8 +1,8 @@
-#include "UserSvcOptions.h"
+#include "usersvc/UserSvcOptions.h"
 
-#include "DomainName.h"
-#include "QuillonError.h"
-#include "ZonePublisher.h"
+#include "common/QuillonError.h"
+#include "usersvc/DomainName.h"
+#include "usersvc/ZonePublisher.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AccessOptions.h"
-#include "ConnectionLimits.h"
-#include "PublishSettings.h"
-#include "QueuedMailer.h"
-#include "ServiceLimits.h"
+#include "usersvc/AccessOptions.h"
+#include "usersvc/ConnectionLimits.h"
+#include "usersvc/PublishSettings.h"
+#include "usersvc/QueuedMailer.h"
+#include "usersvc/ServiceLimits.h"
 
 #include <QHostAddress>
 #include <QString>

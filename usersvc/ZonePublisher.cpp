@@ -1,10 +1,10 @@
-#include "ZonePublisher.h"
+#include "usersvc/ZonePublisher.h"
 
-#include "Account.h"
-#include "DnsSettings.h"
-#include "IClock.h"
-#include "QuillonError.h"
-#include "RequestLog.h"
+#include "common/QuillonError.h"
+#include "usersvc/Account.h"
+#include "usersvc/DnsSettings.h"
+#include "usersvc/IClock.h"
+#include "usersvc/RequestLog.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IZonePublisher.h"
-#include "PublishSettings.h"
-#include "ZoneSchema.h"
+#include "usersvc/IZonePublisher.h"
+#include "usersvc/PublishSettings.h"
+#include "usersvc/ZoneSchema.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "ZoneSchema.h"
+#include "usersvc/ZoneSchema.h"
 
 namespace {
 // The columns are those the backends query; the two dialects differ only in types.

@@ -1,6 +1,6 @@
-#include "Glyphs.h"
+#include "assets/generator/Glyphs.h"
 
-#include "PictureKit.h"
+#include "assets/generator/PictureKit.h"
 
 #include <QPainter>
 #include <QPainterPath>

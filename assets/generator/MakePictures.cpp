@@ -2,9 +2,9 @@
 // the button sounds. The results are committed beside this program; run it again (target
 // quillon_make_pictures) after changing a picture:
 //   quillon_picture_generator <assets folder>
-#include "PelloryPictures.h"
-#include "PictureKit.h"
-#include "Sounds.h"
+#include "assets/generator/PelloryPictures.h"
+#include "assets/generator/PictureKit.h"
+#include "assets/generator/Sounds.h"
 
 #include <QDir>
 #include <QGuiApplication>

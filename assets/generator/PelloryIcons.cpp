@@ -1,6 +1,6 @@
-#include "Glyphs.h"
-#include "PelloryPictures.h"
-#include "PictureKit.h"
+#include "assets/generator/Glyphs.h"
+#include "assets/generator/PelloryPictures.h"
+#include "assets/generator/PictureKit.h"
 
 #include <QLinearGradient>
 #include <QPainter>

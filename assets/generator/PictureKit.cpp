@@ -1,4 +1,4 @@
-#include "PictureKit.h"
+#include "assets/generator/PictureKit.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Sounds.h"
+#include "assets/generator/Sounds.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "AppProfile.h"
+#include "common/profile/AppProfile.h"
 
-#include "TXMLDocument.h"
+#include "common/profile/TXMLDocument.h"
 
 TXMLApplicationType LoadApplication(const QString &fileName)
 {

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "TXMLApplicationType.h"
+#include "common/profile/TXMLApplicationType.h"
 
 TXMLApplicationType LoadApplication(const QString &fileName);

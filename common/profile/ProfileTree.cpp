@@ -1,4 +1,4 @@
-#include "ProfileTree.h"
+#include "common/profile/ProfileTree.h"
 
 #include <cstring>
 

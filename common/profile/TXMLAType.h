@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TXMLListBase.h"
+#include "common/profile/TXMLListBase.h"
 
 class TXMLAType : public TXMLNode
 {

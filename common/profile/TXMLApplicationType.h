@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TXMLNetStateType.h"
-#include "TXMLTextList.h"
+#include "common/profile/TXMLNetStateType.h"
+#include "common/profile/TXMLTextList.h"
 
 class TXMLApplicationType : public TXMLNode
 {

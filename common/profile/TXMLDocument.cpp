@@ -1,7 +1,7 @@
-#include "TXMLDocument.h"
+#include "common/profile/TXMLDocument.h"
 
-#include "ProfileTree.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "common/profile/ProfileTree.h"
 
 #include <QFile>
 #include <QSaveFile>

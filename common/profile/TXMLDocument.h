@@ -5,7 +5,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
-#include "TXMLFileForm.h"
+#include "common/profile/TXMLFileForm.h"
 
 // Owns one parsed profile tree. Typed accessors are handles that share ownership of it, so a
 // document lives as long as any handle on it. Not thread-safe: callers serialise access.

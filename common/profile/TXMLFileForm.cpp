@@ -1,6 +1,6 @@
-#include "TXMLFileForm.h"
+#include "common/profile/TXMLFileForm.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
-#include "TXMLIntegerList.h"
+#include "common/profile/TXMLIntegerList.h"
 
-#include "ProfileTree.h"
-#include "QuillonError.h"
-#include "TXMLValueForms.h"
+#include "common/QuillonError.h"
+#include "common/profile/ProfileTree.h"
+#include "common/profile/TXMLValueForms.h"
 
 qint32 TXMLIntegerList::Item(int index) const
 {

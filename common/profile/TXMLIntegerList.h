@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TXMLListBase.h"
+#include "common/profile/TXMLListBase.h"
 
 // A list whose items hold an integer as their own text.
 class TXMLIntegerList : public TXMLListBase

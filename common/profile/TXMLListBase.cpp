@@ -1,7 +1,7 @@
-#include "TXMLListBase.h"
+#include "common/profile/TXMLListBase.h"
 
-#include "ProfileTree.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "common/profile/ProfileTree.h"
 
 TXMLListBase::TXMLListBase(const TXMLNode &list, const char *itemName)
     : TXMLNode(list), FItemName(itemName)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TXMLNode.h"
+#include "common/profile/TXMLNode.h"
 
 class TXMLLocalSettingType : public TXMLNode
 {

@@ -1,9 +1,9 @@
-#include "TXMLNode.h"
+#include "common/profile/TXMLNode.h"
 
-#include "ProfileTree.h"
-#include "QuillonError.h"
-#include "TXMLDocument.h"
-#include "TXMLValueForms.h"
+#include "common/QuillonError.h"
+#include "common/profile/ProfileTree.h"
+#include "common/profile/TXMLDocument.h"
+#include "common/profile/TXMLValueForms.h"
 
 #include <optional>
 

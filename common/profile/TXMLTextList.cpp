@@ -1,6 +1,6 @@
-#include "TXMLTextList.h"
+#include "common/profile/TXMLTextList.h"
 
-#include "ProfileTree.h"
+#include "common/profile/ProfileTree.h"
 
 QString TXMLTextList::Item(int index) const
 {

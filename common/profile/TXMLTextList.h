@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TXMLListBase.h"
+#include "common/profile/TXMLListBase.h"
 
 // A list whose items hold a text as their own text.
 class TXMLTextList : public TXMLListBase

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "TXMLAType.h"
-#include "TXMLCNameType.h"
-#include "TXMLChargeLogType.h"
-#include "TXMLChildType.h"
-#include "TXMLIntegerList.h"
-#include "TXMLMXType.h"
-#include "TXMLParentType.h"
-#include "TXMLTextList.h"
+#include "common/profile/TXMLAType.h"
+#include "common/profile/TXMLCNameType.h"
+#include "common/profile/TXMLChargeLogType.h"
+#include "common/profile/TXMLChildType.h"
+#include "common/profile/TXMLIntegerList.h"
+#include "common/profile/TXMLMXType.h"
+#include "common/profile/TXMLParentType.h"
+#include "common/profile/TXMLTextList.h"
 
 // IPv4 values are integers; TXMLValueForms converts them to and from the dotted form.
 // Lists are created empty when missing.

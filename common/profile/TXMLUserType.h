@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TXMLListBase.h"
-#include "TXMLLocalSettingType.h"
-#include "TXMLUserInfoType.h"
+#include "common/profile/TXMLListBase.h"
+#include "common/profile/TXMLLocalSettingType.h"
+#include "common/profile/TXMLUserInfoType.h"
 
 class TXMLUserType : public TXMLNode
 {

@@ -1,4 +1,4 @@
-#include "TXMLValueForms.h"
+#include "common/profile/TXMLValueForms.h"
 
 #include <QRegularExpression>
 #include <QStringList>

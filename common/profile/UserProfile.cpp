@@ -1,6 +1,6 @@
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
 
-#include "TXMLDocument.h"
+#include "common/profile/TXMLDocument.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TXMLUserType.h"
+#include "common/profile/TXMLUserType.h"
 
 // Entry points of UserProfile.xml and of the UserInfo and LocalSetting fragments. Every
 // failure is a QuillonError.

@@ -1,6 +1,6 @@
-#include "ExecLine.h"
+#include "common/system/ExecLine.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFile>
 #include <QFileInfo>

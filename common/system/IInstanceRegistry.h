@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IInstanceLock.h"
+#include "common/system/IInstanceLock.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "InstanceLockFile.h"
+#include "common/system/InstanceLockFile.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFile>
 #include <cerrno>

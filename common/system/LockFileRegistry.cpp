@@ -1,6 +1,6 @@
-#include "LockFileRegistry.h"
+#include "common/system/LockFileRegistry.h"
 
-#include "InstanceLockFile.h"
+#include "common/system/InstanceLockFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

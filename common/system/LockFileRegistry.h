@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IInstanceRegistry.h"
+#include "common/system/IInstanceRegistry.h"
 
 // Registrations as lock files named after class and title. Tarnwick's class is machine-wide
 // (/run/lock unless QUILLON_LOCK_DIR), any other class lives in the user's session

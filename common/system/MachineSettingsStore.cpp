@@ -1,6 +1,6 @@
-#include "MachineSettingsStore.h"
+#include "common/system/MachineSettingsStore.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISettingsStore.h"
+#include "common/system/ISettingsStore.h"
 
 // Machine settings as INI files in a settings folder (/etc/xdg unless QUILLON_MACHINE_DIR):
 // key "\SOFTWARE\Maker\Product\" is the file Maker/Product.conf, a value is its entry.

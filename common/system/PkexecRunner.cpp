@@ -1,6 +1,6 @@
-#include "PkexecRunner.h"
+#include "common/system/PkexecRunner.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IRootRunner.h"
+#include "common/system/IRootRunner.h"
 
 // Runs the program directly when the tool already runs as root, otherwise through pkexec, so
 // polkit asks for the administrator's password. Always an argument list, never a shell.

@@ -1,8 +1,8 @@
-#include "SystemdServiceManager.h"
+#include "common/system/SystemdServiceManager.h"
 
-#include "ExecLine.h"
-#include "QuillonError.h"
-#include "TextFile.h"
+#include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
+#include "common/system/TextFile.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IServiceManager.h"
+#include "common/system/IServiceManager.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "TAutoRunEntry.h"
+#include "common/system/TAutoRunEntry.h"
 
-#include "ExecLine.h"
-#include "IRootRunner.h"
-#include "MachineSettingsStore.h"
-#include "QuillonError.h"
-#include "TextFile.h"
+#include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
+#include "common/system/IRootRunner.h"
+#include "common/system/MachineSettingsStore.h"
+#include "common/system/TextFile.h"
 
 #include <QDir>
 #include <QFile>

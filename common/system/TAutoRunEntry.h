@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IAutoRunEntry.h"
+#include "common/system/IAutoRunEntry.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TextFile.h"
+#include "common/system/TextFile.h"
 
-#include "QuillonError.h"
-#include "WholeFileCommit.h"
+#include "common/QuillonError.h"
+#include "common/system/WholeFileCommit.h"
 
 #include <QDir>
 #include <QFile>

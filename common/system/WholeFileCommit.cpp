@@ -1,4 +1,4 @@
-#include "WholeFileCommit.h"
+#include "common/system/WholeFileCommit.h"
 
 #include <QSaveFile>
 #include <sys/stat.h>

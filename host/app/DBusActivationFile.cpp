@@ -1,8 +1,8 @@
-#include "DBusActivationFile.h"
+#include "host/app/DBusActivationFile.h"
 
-#include "ExecLine.h"
-#include "QuillonError.h"
-#include "TextFile.h"
+#include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
+#include "common/system/TextFile.h"
 
 #include <QDir>
 

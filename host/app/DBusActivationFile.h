@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IAutomationRegistration.h"
+#include "host/app/IAutomationRegistration.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserState.h"
+#include "host/session/UserState.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TTarnwickApp.h"
+#include "host/app/TTarnwickApp.h"
 
 #include <QCoreApplication>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "PelloryLauncher.h"
+#include "host/app/PelloryLauncher.h"
 
-#include "Common.h"
-#include "QuillonError.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "SdNotifyStatus.h"
+#include "host/app/SdNotifyStatus.h"
 
 #include <QtGlobal>
 #include <systemd/sd-daemon.h>

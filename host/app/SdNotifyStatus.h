@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IServiceStatus.h"
+#include "host/app/IServiceStatus.h"
 
 // Status reports to systemd over the socket named by NOTIFY_SOCKET.
 class SdNotifyStatus : public IServiceStatus

@@ -1,4 +1,4 @@
-#include "StopSignalWatcher.h"
+#include "host/app/StopSignalWatcher.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "SystemBusPolicy.h"
+#include "host/app/SystemBusPolicy.h"
 
-#include "ExecLine.h"
-#include "QuillonError.h"
-#include "TextFile.h"
+#include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
+#include "common/system/TextFile.h"
 
 SystemBusPolicy::SystemBusPolicy(QString folder) : FFolder(std::move(folder))
 {

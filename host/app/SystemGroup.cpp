@@ -1,6 +1,6 @@
-#include "SystemGroup.h"
+#include "host/app/SystemGroup.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QProcess>
 #include <grp.h>

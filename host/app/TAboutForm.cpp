@@ -1,11 +1,11 @@
-#include "TAboutForm.h"
+#include "host/app/TAboutForm.h"
 
-#include "Common.h"
-#include "IHostSession.h"
-#include "QuillonError.h"
-#include "TBGSource.h"
-#include "TMessageBox.h"
-#include "TarnwickText.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "controls/TBGSource.h"
+#include "controls/TMessageBox.h"
+#include "host/app/IHostSession.h"
+#include "host/session/TarnwickText.h"
 #include "ui_TAboutForm.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBGForm.h"
+#include "controls/TBGForm.h"
 
 #include <memory>
 

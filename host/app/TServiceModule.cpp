@@ -1,8 +1,8 @@
-#include "TServiceModule.h"
+#include "host/app/TServiceModule.h"
 
-#include "IServiceManager.h"
-#include "QuillonError.h"
-#include "SystemBusPolicy.h"
+#include "common/QuillonError.h"
+#include "common/system/IServiceManager.h"
+#include "host/app/SystemBusPolicy.h"
 
 #include <QCoreApplication>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IServiceControl.h"
-#include "IServiceStatus.h"
+#include "host/app/IServiceControl.h"
+#include "host/app/IServiceStatus.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TSessionHost.h"
+#include "host/app/TSessionHost.h"
 
-#include "TSessionController.h"
+#include "host/session/TSessionController.h"
 
 void TSessionHost::UserSignIn()
 {

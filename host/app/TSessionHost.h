@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IHostSession.h"
+#include "host/app/IHostSession.h"
 
 class TSessionController;
 

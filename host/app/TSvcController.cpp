@@ -1,12 +1,12 @@
-#include "TSvcController.h"
+#include "host/app/TSvcController.h"
 
-#include "Common.h"
-#include "IHostSession.h"
-#include "IServiceControl.h"
-#include "QuillonError.h"
-#include "TAsyncTimer.h"
-#include "TarnwickText.h"
-#include "UserState.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "host/app/IHostSession.h"
+#include "host/app/IServiceControl.h"
+#include "host/net/TAsyncTimer.h"
+#include "host/session/TarnwickText.h"
+#include "host/session/UserState.h"
 
 #include <QThread>
 

@@ -1,14 +1,14 @@
-#include "TSvcForm.h"
+#include "host/app/TSvcForm.h"
 
-#include "Common.h"
-#include "IHostSession.h"
-#include "PelloryLauncher.h"
-#include "QuillonError.h"
-#include "TAboutForm.h"
-#include "TMessageBox.h"
-#include "TSvcController.h"
-#include "TTrayIcon.h"
-#include "TarnwickText.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "controls/TMessageBox.h"
+#include "host/app/IHostSession.h"
+#include "host/app/PelloryLauncher.h"
+#include "host/app/TAboutForm.h"
+#include "host/app/TSvcController.h"
+#include "host/app/TTrayIcon.h"
+#include "host/session/TarnwickText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

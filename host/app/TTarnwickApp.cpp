@@ -1,16 +1,16 @@
-#include "TTarnwickApp.h"
+#include "host/app/TTarnwickApp.h"
 
-#include "Common.h"
-#include "IAutomationRegistration.h"
-#include "IServiceStatus.h"
-#include "QuillonError.h"
-#include "StopSignalWatcher.h"
-#include "TClassFactory.h"
-#include "TServiceModule.h"
-#include "TSessionController.h"
-#include "TSessionHost.h"
-#include "TSvcController.h"
-#include "TarnwickText.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "host/app/IAutomationRegistration.h"
+#include "host/app/IServiceStatus.h"
+#include "host/app/StopSignalWatcher.h"
+#include "host/app/TServiceModule.h"
+#include "host/app/TSessionHost.h"
+#include "host/app/TSvcController.h"
+#include "host/automation/TClassFactory.h"
+#include "host/session/TSessionController.h"
+#include "host/session/TarnwickText.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TServiceModule.h"
+#include "host/app/TServiceModule.h"
 
 #include <QString>
 #include <QStringList>

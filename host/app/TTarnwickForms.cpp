@@ -1,7 +1,7 @@
-#include "TTarnwickForms.h"
+#include "host/app/TTarnwickForms.h"
 
-#include "TAboutForm.h"
-#include "TSvcForm.h"
+#include "host/app/TAboutForm.h"
+#include "host/app/TSvcForm.h"
 
 TTarnwickForms::TTarnwickForms(IHostSession &session, TSvcController &controller)
     : FSvcForm(std::make_unique<TSvcForm>(session, controller)),

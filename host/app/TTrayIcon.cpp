@@ -1,4 +1,4 @@
-#include "TTrayIcon.h"
+#include "host/app/TTrayIcon.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 // The entry point of tarnwick-gui.so.
-#include "DesktopIdentity.h"
-#include "ITarnwickGui.h"
-#include "TTarnwickForms.h"
+#include "controls/DesktopIdentity.h"
+#include "host/app/ITarnwickGui.h"
+#include "host/app/TTarnwickForms.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "TarnwickGuiModule.h"
+#include "host/app/TarnwickGuiModule.h"
 
-#include "ITarnwickGui.h"
+#include "host/app/ITarnwickGui.h"
 
 #include <QFileInfo>
 #include <QLibrary>

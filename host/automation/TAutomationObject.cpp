@@ -1,6 +1,6 @@
-#include "TAutomationObject.h"
+#include "host/automation/TAutomationObject.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 TAutomationObject::TAutomationObject(const QString &progId, const QString &owner, QObject *parent)
     : QObject(parent), FProgId(progId), FOwner(owner)

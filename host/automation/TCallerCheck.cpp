@@ -1,4 +1,4 @@
-#include "TCallerCheck.h"
+#include "host/automation/TCallerCheck.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,10 +1,10 @@
-#include "TClassFactory.h"
+#include "host/automation/TClassFactory.h"
 
-#include "QuillonError.h"
-#include "TObjectRouter.h"
-#include "TSvcInvoker.h"
-#include "TUserManager.h"
-#include "TarnwickBus.h"
+#include "common/QuillonError.h"
+#include "host/automation/TObjectRouter.h"
+#include "host/automation/TSvcInvoker.h"
+#include "host/automation/TUserManager.h"
+#include "host/automation/TarnwickBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

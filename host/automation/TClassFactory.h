@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TCallerCheck.h"
-#include "TServerCount.h"
+#include "host/automation/TCallerCheck.h"
+#include "host/automation/TServerCount.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

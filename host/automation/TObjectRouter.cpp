@@ -1,7 +1,7 @@
-#include "TObjectRouter.h"
+#include "host/automation/TObjectRouter.h"
 
-#include "TAutomationObject.h"
-#include "TarnwickBus.h"
+#include "host/automation/TAutomationObject.h"
+#include "host/automation/TarnwickBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

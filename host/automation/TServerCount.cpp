@@ -1,4 +1,4 @@
-#include "TServerCount.h"
+#include "host/automation/TServerCount.h"
 
 void TServerCount::Increment()
 {

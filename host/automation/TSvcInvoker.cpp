@@ -1,7 +1,7 @@
-#include "TSvcInvoker.h"
+#include "host/automation/TSvcInvoker.h"
 
-#include "TServerCount.h"
-#include "TarnwickBus.h"
+#include "host/automation/TServerCount.h"
+#include "host/automation/TarnwickBus.h"
 
 namespace {
 const QString RoleServer = QStringLiteral("Server");

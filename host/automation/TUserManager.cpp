@@ -1,12 +1,12 @@
-#include "TUserManager.h"
+#include "host/automation/TUserManager.h"
 
-#include "Common.h"
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "TSessionController.h"
-#include "TarnwickBus.h"
-#include "TarnwickText.h"
-#include "UserProfile.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/profile/UserProfile.h"
+#include "host/automation/TarnwickBus.h"
+#include "host/session/TSessionController.h"
+#include "host/session/TarnwickText.h"
+#include "host/soap/IUserOperation.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TAutomationObject.h"
+#include "host/automation/TAutomationObject.h"
 
 #include <QString>
 #include <QStringList>

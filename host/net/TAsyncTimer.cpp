@@ -1,4 +1,4 @@
-#include "TAsyncTimer.h"
+#include "host/net/TAsyncTimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

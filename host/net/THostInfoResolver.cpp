@@ -1,4 +1,4 @@
-#include "THostInfoResolver.h"
+#include "host/net/THostInfoResolver.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

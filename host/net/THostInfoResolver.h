@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IHostResolver.h"
+#include "host/net/IHostResolver.h"
 
 // The system resolver through QHostInfo; the first IPv4 address of the answer is taken.
 class THostInfoResolver : public IHostResolver

@@ -1,7 +1,7 @@
-#include "TInetAttempt.h"
+#include "host/net/TInetAttempt.h"
 
-#include "Common.h"
-#include "THostInfoResolver.h"
+#include "common/Common.h"
+#include "host/net/THostInfoResolver.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
-#include "TNetState.h"
+#include "host/net/TNetState.h"
 
-#include "TInetAttempt.h"
+#include "host/net/TInetAttempt.h"
 
 #include <algorithm>
 #include <climits>

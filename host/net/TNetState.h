@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IHostResolver.h"
+#include "host/net/IHostResolver.h"
 
 #include <QObject>
 #include <QString>

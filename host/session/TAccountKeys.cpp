@@ -1,9 +1,9 @@
-#include "TAccountKeys.h"
+#include "host/session/TAccountKeys.h"
 
-#include "Common.h"
-#include "QuillonError.h"
-#include "TarnwickText.h"
-#include "WholeFileCommit.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/WholeFileCommit.h"
+#include "host/session/TarnwickText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "TNetworkState.h"
+#include "host/session/TNetworkState.h"
 
-#include "TSessionController.h"
+#include "host/session/TSessionController.h"
 
 TNetworkState::TNetworkState(TSessionController &session, const QString &defaultDetectHost)
     : TNetState(nullptr, defaultDetectHost), FSession(session)

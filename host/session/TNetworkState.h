@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TNetState.h"
+#include "host/net/TNetState.h"
 
 class TSessionController;
 

@@ -1,4 +1,4 @@
-#include "TPublishedState.h"
+#include "host/session/TPublishedState.h"
 
 TPublishedState::TValues TPublishedState::Values() const
 {

@@ -1,13 +1,13 @@
-#include "TSessionController.h"
+#include "host/session/TSessionController.h"
 
-#include "AppProfile.h"
-#include "Common.h"
-#include "QuillonError.h"
-#include "TNetworkState.h"
-#include "TXMLDocument.h"
-#include "TarnwickText.h"
-#include "UserProfile.h"
-#include "UserSoapFace.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/profile/AppProfile.h"
+#include "common/profile/TXMLDocument.h"
+#include "common/profile/UserProfile.h"
+#include "host/session/TNetworkState.h"
+#include "host/session/TarnwickText.h"
+#include "host/soap/UserSoapFace.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TAccountKeys.h"
-#include "TPublishedState.h"
-#include "TSessionOptions.h"
-#include "TXMLApplicationType.h"
-#include "TXMLUserType.h"
-#include "UserState.h"
+#include "common/profile/TXMLApplicationType.h"
+#include "common/profile/TXMLUserType.h"
+#include "host/session/TAccountKeys.h"
+#include "host/session/TPublishedState.h"
+#include "host/session/TSessionOptions.h"
+#include "host/session/UserState.h"
 
 #include <QObject>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TNetState.h"
-#include "TSoapTransportOptions.h"
+#include "host/net/TNetState.h"
+#include "host/soap/TSoapTransportOptions.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TarnwickText.h"
+#include "host/session/TarnwickText.h"
 
 namespace TarnwickText {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserSoapType.h"
+#include "host/soap/UserSoapType.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "TCurlTransport.h"
+#include "host/soap/TCurlTransport.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QFile>
 

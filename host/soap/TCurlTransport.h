@@ -1,7 +1,7 @@
 #pragma once
 
-#include "THttpReply.h"
-#include "TSoapTransportOptions.h"
+#include "host/soap/THttpReply.h"
+#include "host/soap/TSoapTransportOptions.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "TOperateInvoker.h"
+#include "host/soap/TOperateInvoker.h"
 
-#include "Common.h"
-#include "QuillonError.h"
-#include "TUserSoapClient.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "host/soap/TUserSoapClient.h"
 
 #include <QUrl>
 #include <type_traits>

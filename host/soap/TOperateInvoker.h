@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IUserOperation.h"
-#include "TInvokerHooks.h"
-#include "TSoapTransportOptions.h"
+#include "host/soap/IUserOperation.h"
+#include "host/soap/TInvokerHooks.h"
+#include "host/soap/TSoapTransportOptions.h"
 
 #include <memory>
 

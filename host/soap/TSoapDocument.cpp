@@ -1,7 +1,7 @@
-#include "TSoapDocument.h"
+#include "host/soap/TSoapDocument.h"
 
-#include "QuillonError.h"
-#include "SoapNames.h"
+#include "common/QuillonError.h"
+#include "host/soap/SoapNames.h"
 
 #include <QXmlStreamReader>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSoapNode.h"
+#include "host/soap/TSoapNode.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "TSoapEnvelopeWriter.h"
+#include "host/soap/TSoapEnvelopeWriter.h"
 
-#include "QuillonError.h"
-#include "SoapNames.h"
+#include "common/QuillonError.h"
+#include "host/soap/SoapNames.h"
 
 namespace {
 QString ns(const char16_t *text)

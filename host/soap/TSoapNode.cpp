@@ -1,4 +1,4 @@
-#include "TSoapNode.h"
+#include "host/soap/TSoapNode.h"
 
 const TSoapNode *TSoapNode::Child(const QString &namespaceUri, const QString &name) const
 {

@@ -1,7 +1,7 @@
-#include "TSoapReply.h"
+#include "host/soap/TSoapReply.h"
 
-#include "QuillonError.h"
-#include "SoapNames.h"
+#include "common/QuillonError.h"
+#include "host/soap/SoapNames.h"
 
 namespace {
 [[noreturn]] void Fail(const QString &why)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TSoapDocument.h"
-#include "UserSoapType.h"
+#include "host/soap/TSoapDocument.h"
+#include "host/soap/UserSoapType.h"
 
 #include <QByteArray>
 #include <optional>

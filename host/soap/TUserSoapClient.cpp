@@ -1,8 +1,8 @@
-#include "TUserSoapClient.h"
+#include "host/soap/TUserSoapClient.h"
 
-#include "QuillonError.h"
-#include "TSoapEnvelopeWriter.h"
-#include "TSoapReply.h"
+#include "common/QuillonError.h"
+#include "host/soap/TSoapEnvelopeWriter.h"
+#include "host/soap/TSoapReply.h"
 
 TUserSoapClient::TUserSoapClient(const QString &url, const TSoapTransportOptions &options)
     : FUrl(url), FTransport(options)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IUserOperation.h"
-#include "TCurlTransport.h"
+#include "host/soap/IUserOperation.h"
+#include "host/soap/TCurlTransport.h"
 
 class TSoapEnvelopeWriter;
 class TSoapReply;

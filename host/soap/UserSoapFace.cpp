@@ -1,6 +1,6 @@
-#include "UserSoapFace.h"
+#include "host/soap/UserSoapFace.h"
 
-#include "TOperateInvoker.h"
+#include "host/soap/TOperateInvoker.h"
 
 namespace {
 const QLatin1String HttpsScheme("https://");

@@ -1,4 +1,4 @@
-#include "UserSoapType.h"
+#include "host/soap/UserSoapType.h"
 
 #include <array>
 

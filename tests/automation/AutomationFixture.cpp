@@ -1,8 +1,8 @@
-#include "AutomationFixture.h"
+#include "tests/automation/AutomationFixture.h"
 
-#include "Common.h"
-#include "TarnwickBus.h"
-#include "Waiting.h"
+#include "common/Common.h"
+#include "host/automation/TarnwickBus.h"
+#include "tests/automation/Waiting.h"
 
 #include <QDBusMessage>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BusClient.h"
-#include "TClassFactory.h"
-#include "TSessionController.h"
-#include "TarnwickInstallFolder.h"
-#include "TarnwickText.h"
-#include "UserServiceProcess.h"
+#include "host/automation/TClassFactory.h"
+#include "host/session/TSessionController.h"
+#include "host/session/TarnwickText.h"
+#include "tests/automation/BusClient.h"
+#include "tests/automation/UserServiceProcess.h"
+#include "tests/support/TarnwickInstallFolder.h"
 
 #include <gtest/gtest.h>
 #include <memory>

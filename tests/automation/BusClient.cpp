@@ -1,6 +1,6 @@
-#include "BusClient.h"
+#include "tests/automation/BusClient.h"
 
-#include "TarnwickBus.h"
+#include "host/automation/TarnwickBus.h"
 
 #include <QDBusVariant>
 #include <gtest/gtest.h>

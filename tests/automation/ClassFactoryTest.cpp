@@ -1,7 +1,7 @@
-#include "AutomationFixture.h"
-#include "QuillonError.h"
-#include "TarnwickBus.h"
-#include "Waiting.h"
+#include "common/QuillonError.h"
+#include "host/automation/TarnwickBus.h"
+#include "tests/automation/AutomationFixture.h"
+#include "tests/automation/Waiting.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>

@@ -1,6 +1,6 @@
-#include "AutomationFixture.h"
-#include "TarnwickBus.h"
-#include "TarnwickDBus.h"
+#include "client/TarnwickDBus.h"
+#include "host/automation/TarnwickBus.h"
+#include "tests/automation/AutomationFixture.h"
 
 #include <QFile>
 #include <QMap>

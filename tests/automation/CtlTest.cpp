@@ -1,5 +1,5 @@
-#include "AutomationFixture.h"
-#include "Waiting.h"
+#include "tests/automation/AutomationFixture.h"
+#include "tests/automation/Waiting.h"
 
 #include <QFile>
 #include <QProcess>

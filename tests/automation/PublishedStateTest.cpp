@@ -2,13 +2,13 @@
 // the service stalls holds the session lock for as long as the transport allows, while a
 // configuration tool polls UserState and Online over the bus several times a second. The service
 // runs in this process so that the test can hold its reply.
-#include "BusClient.h"
-#include "ReferenceService.h"
-#include "TClassFactory.h"
-#include "TSessionController.h"
-#include "TarnwickBus.h"
-#include "TarnwickInstallFolder.h"
-#include "Waiting.h"
+#include "host/automation/TClassFactory.h"
+#include "host/automation/TarnwickBus.h"
+#include "host/session/TSessionController.h"
+#include "tests/automation/BusClient.h"
+#include "tests/automation/Waiting.h"
+#include "tests/session/ReferenceService.h"
+#include "tests/support/TarnwickInstallFolder.h"
 
 #include <QDBusVariant>
 #include <QElapsedTimer>

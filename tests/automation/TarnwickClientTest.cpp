@@ -1,8 +1,8 @@
-#include "AutomationFixture.h"
-#include "QuillonError.h"
-#include "TTarnwickConnection.h"
-#include "TarnwickDBus.h"
-#include "Waiting.h"
+#include "client/TTarnwickConnection.h"
+#include "client/TarnwickDBus.h"
+#include "common/QuillonError.h"
+#include "tests/automation/AutomationFixture.h"
+#include "tests/automation/Waiting.h"
 
 #include <QElapsedTimer>
 

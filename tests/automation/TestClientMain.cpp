@@ -1,6 +1,6 @@
 // A client that creates the objects named on its command line (calling RegServer on each
 // service invoker), says "ready" and then waits to be killed without releasing anything.
-#include "TarnwickBus.h"
+#include "host/automation/TarnwickBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

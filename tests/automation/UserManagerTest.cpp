@@ -1,7 +1,7 @@
-#include "AutomationFixture.h"
-#include "TarnwickBus.h"
-#include "UserProfile.h"
-#include "Waiting.h"
+#include "common/profile/UserProfile.h"
+#include "host/automation/TarnwickBus.h"
+#include "tests/automation/AutomationFixture.h"
+#include "tests/automation/Waiting.h"
 
 #include <QDBusMessage>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "UserServiceProcess.h"
+#include "tests/automation/UserServiceProcess.h"
 
-#include "Waiting.h"
+#include "tests/automation/Waiting.h"
 
 #include <QDir>
 #include <QFile>

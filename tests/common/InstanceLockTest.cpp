@@ -1,8 +1,8 @@
-#include "Common.h"
-#include "EnvOverride.h"
-#include "InstanceLockFile.h"
-#include "LockFileRegistry.h"
-#include "QuillonError.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/InstanceLockFile.h"
+#include "common/system/LockFileRegistry.h"
+#include "tests/common/EnvOverride.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "Common.h"
-#include "Media.h"
+#include "common/Common.h"
+#include "common/Media.h"
 
 #include <QPolygon>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Common.h"
-#include "EnvOverride.h"
-#include "MachineSettingsStore.h"
-#include "QuillonError.h"
+#include "common/Common.h"
+#include "common/QuillonError.h"
+#include "common/system/MachineSettingsStore.h"
+#include "tests/common/EnvOverride.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "CanberraSoundPlayer.h"
-#include "Common.h"
-#include "Media.h"
+#include "common/CanberraSoundPlayer.h"
+#include "common/Common.h"
+#include "common/Media.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
 #include <QHeaderView>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "TBGIPEdit.h"
-#include "TIPMaskEdit.h"
+#include "controls/TBGIPEdit.h"
+#include "controls/TIPMaskEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "Common.h"
-#include "Media.h"
-#include "IBackgroundProvider.h"
-#include "TPicBtn.h"
+#include "common/Common.h"
+#include "common/Media.h"
+#include "controls/IBackgroundProvider.h"
+#include "controls/TPicBtn.h"
 
 #include <QAccessible>
 #include <QFile>

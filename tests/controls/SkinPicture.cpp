@@ -1,4 +1,4 @@
-#include "SkinPicture.h"
+#include "tests/controls/SkinPicture.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "DesktopIdentity.h"
+#include "controls/DesktopIdentity.h"
 
 #include <QImage>
 #include <QPixmap>

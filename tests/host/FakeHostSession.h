@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IHostSession.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "host/app/IHostSession.h"
 
 #include <QMutex>
 #include <QThread>

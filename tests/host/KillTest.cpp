@@ -1,10 +1,10 @@
 // Tarnwick killed at random moments while it saves: after every kill, UserProfile.xml and
 // AccountKeys must read back whole, holding the state before or after the interrupted call.
 // QUILLON_KILL_ROUNDS sets the number of rounds (./test --kill-rounds N).
-#include "TAccountKeys.h"
-#include "TarnwickBus.h"
-#include "TarnwickProcess.h"
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
+#include "host/automation/TarnwickBus.h"
+#include "host/session/TAccountKeys.h"
+#include "tests/host/TarnwickProcess.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,9 +1,9 @@
-#include "DBusActivationFile.h"
-#include "ExecLine.h"
-#include "QuillonError.h"
-#include "StopSignalWatcher.h"
-#include "SystemdServiceManager.h"
-#include "TempFolder.h"
+#include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
+#include "common/system/SystemdServiceManager.h"
+#include "host/app/DBusActivationFile.h"
+#include "host/app/StopSignalWatcher.h"
+#include "tests/host/TempFolder.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

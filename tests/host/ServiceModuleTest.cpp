@@ -1,9 +1,9 @@
-#include "IServiceManager.h"
-#include "IServiceStatus.h"
-#include "QuillonError.h"
-#include "SystemBusPolicy.h"
-#include "TServiceModule.h"
-#include "TempFolder.h"
+#include "common/QuillonError.h"
+#include "common/system/IServiceManager.h"
+#include "host/app/IServiceStatus.h"
+#include "host/app/SystemBusPolicy.h"
+#include "host/app/TServiceModule.h"
+#include "tests/host/TempFolder.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "Common.h"
-#include "FakeHostSession.h"
-#include "IServiceControl.h"
-#include "TSvcController.h"
-#include "TarnwickText.h"
+#include "common/Common.h"
+#include "host/app/IServiceControl.h"
+#include "host/app/TSvcController.h"
+#include "host/session/TarnwickText.h"
+#include "tests/host/FakeHostSession.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // Tarnwick loads the graphics libraries only when it has a display to show its tray on.
-#include "TarnwickProcess.h"
-#include "XvfbDisplay.h"
+#include "tests/host/TarnwickProcess.h"
+#include "tests/host/XvfbDisplay.h"
 
 #include <QDir>
 #include <QFile>

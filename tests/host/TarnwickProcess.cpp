@@ -1,8 +1,8 @@
-#include "TarnwickProcess.h"
+#include "tests/host/TarnwickProcess.h"
 
-#include "Common.h"
-#include "InstanceLockFile.h"
-#include "LockFileRegistry.h"
+#include "common/Common.h"
+#include "common/system/InstanceLockFile.h"
+#include "common/system/LockFileRegistry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempFolder.h"
+#include "tests/host/TempFolder.h"
 
 #include <QDBusConnection>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "TarnwickProcess.h"
-#include "TarnwickBus.h"
+#include "tests/host/TarnwickProcess.h"
+#include "host/automation/TarnwickBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

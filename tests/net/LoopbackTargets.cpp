@@ -1,4 +1,4 @@
-#include "LoopbackTargets.h"
+#include "tests/net/LoopbackTargets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

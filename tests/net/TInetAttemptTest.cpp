@@ -1,7 +1,7 @@
-#include "TInetAttempt.h"
-#include "LoopbackTargets.h"
-#include "QtPrinters.h"
-#include "TestResolvers.h"
+#include "host/net/TInetAttempt.h"
+#include "tests/net/LoopbackTargets.h"
+#include "tests/net/QtPrinters.h"
+#include "tests/net/TestResolvers.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>

@@ -1,8 +1,8 @@
-#include "TNetState.h"
-#include "LoopbackTargets.h"
-#include "QtPrinters.h"
-#include "THostInfoResolver.h"
-#include "TestResolvers.h"
+#include "host/net/TNetState.h"
+#include "host/net/THostInfoResolver.h"
+#include "tests/net/LoopbackTargets.h"
+#include "tests/net/QtPrinters.h"
+#include "tests/net/TestResolvers.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "TestResolvers.h"
+#include "tests/net/TestResolvers.h"
 
 #include <QTimer>
 #include <arpa/inet.h>

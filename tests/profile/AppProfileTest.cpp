@@ -1,6 +1,6 @@
-#include "AppProfile.h"
-#include "ProfileFixture.h"
-#include "QuillonError.h"
+#include "common/profile/AppProfile.h"
+#include "common/QuillonError.h"
+#include "tests/profile/ProfileFixture.h"
 
 namespace {
 

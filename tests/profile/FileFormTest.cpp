@@ -1,7 +1,7 @@
-#include "FileSizeLimit.h"
-#include "ProfileFixture.h"
-#include "QuillonError.h"
-#include "TXMLDocument.h"
+#include "common/QuillonError.h"
+#include "common/profile/TXMLDocument.h"
+#include "tests/profile/ProfileFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QStringEncoder>
 

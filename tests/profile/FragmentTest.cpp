@@ -1,5 +1,5 @@
-#include "ProfileFixture.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "tests/profile/ProfileFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

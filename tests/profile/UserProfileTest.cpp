@@ -1,6 +1,6 @@
-#include "ProfileFixture.h"
-#include "QuillonError.h"
-#include "TXMLValueForms.h"
+#include "common/QuillonError.h"
+#include "common/profile/TXMLValueForms.h"
+#include "tests/profile/ProfileFixture.h"
 
 namespace {
 

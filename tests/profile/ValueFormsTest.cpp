@@ -1,4 +1,4 @@
-#include "TXMLValueForms.h"
+#include "common/profile/TXMLValueForms.h"
 
 #include <gtest/gtest.h>
 

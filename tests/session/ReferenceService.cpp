@@ -1,11 +1,11 @@
-#include "ReferenceService.h"
+#include "tests/session/ReferenceService.h"
 
-#include "AccountStore.h"
-#include "OutboxMailer.h"
-#include "RequestLog.h"
-#include "SoapDispatcher.h"
-#include "SystemClock.h"
-#include "UserServiceCore.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/OutboxMailer.h"
+#include "usersvc/RequestLog.h"
+#include "usersvc/SoapDispatcher.h"
+#include "usersvc/SystemClock.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QMutexLocker>
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Account.h"
-#include "LoopbackHttpServer.h"
-#include "LoopbackSoap.h"
+#include "tests/soap/support/LoopbackHttpServer.h"
+#include "tests/soap/support/LoopbackSoap.h"
+#include "usersvc/Account.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "SessionFixture.h"
+#include "tests/session/SessionFixture.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReferenceService.h"
-#include "TSessionController.h"
-#include "TarnwickInstallFolder.h"
+#include "host/session/TSessionController.h"
+#include "tests/session/ReferenceService.h"
+#include "tests/support/TarnwickInstallFolder.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "TAccountKeys.h"
+#include "host/session/TAccountKeys.h"
 
-#include "FileSizeLimit.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>

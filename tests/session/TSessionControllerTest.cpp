@@ -1,8 +1,8 @@
-#include "SessionFixture.h"
+#include "tests/session/SessionFixture.h"
 
-#include "QuillonError.h"
-#include "TAccountKeys.h"
-#include "TNetworkState.h"
+#include "common/QuillonError.h"
+#include "host/session/TAccountKeys.h"
+#include "host/session/TNetworkState.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The heartbeat worker and a user manager share the session. The manager is called directly,
 // not over the bus, and the service runs in this process: a child process started here would
 // hide the main thread's locking from ThreadSanitizer.
-#include "SessionFixture.h"
-#include "TUserManager.h"
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
+#include "host/automation/TUserManager.h"
+#include "tests/session/SessionFixture.h"
 
 #include <QScopeGuard>
 #include <atomic>

@@ -1,9 +1,9 @@
 // A remote save sends the security items that changed, each with its own call, and nothing for
 // those that did not. The service runs in this process, so that each call's parameters can be
 // read.
-#include "SessionFixture.h"
-#include "TUserManager.h"
-#include "UserProfile.h"
+#include "common/profile/UserProfile.h"
+#include "host/automation/TUserManager.h"
+#include "tests/session/SessionFixture.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "SoapTestSupport.h"
+#include "tests/soap/SoapTestSupport.h"
 
-#include "Common.h"
-#include "StringTable.h"
-#include "UserSoapFace.h"
+#include "common/Common.h"
+#include "common/StringTable.h"
+#include "host/soap/UserSoapFace.h"
 
 void ClearProxyEnvironment()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSoapTransportOptions.h"
+#include "host/soap/TSoapTransportOptions.h"
 
 #include <QString>
 

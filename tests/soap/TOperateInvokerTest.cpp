@@ -1,10 +1,10 @@
 // The proxy's own rules: which urls it accepts, the endpoint it builds, how it reports a
 // failure, and that proxies on different threads share nothing.
-#include "TOperateInvoker.h"
-#include "LoopbackSoap.h"
-#include "QuillonError.h"
-#include "SoapTestSupport.h"
-#include "UserSoapFace.h"
+#include "host/soap/TOperateInvoker.h"
+#include "common/QuillonError.h"
+#include "host/soap/UserSoapFace.h"
+#include "tests/soap/SoapTestSupport.h"
+#include "tests/soap/support/LoopbackSoap.h"
 
 #include <gtest/gtest.h>
 

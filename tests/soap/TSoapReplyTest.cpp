@@ -1,7 +1,7 @@
 // The reply reader on hostile input: every one ends in a clear error, never a crash or a hang.
-#include "TSoapReply.h"
-#include "LoopbackSoap.h"
-#include "QuillonError.h"
+#include "host/soap/TSoapReply.h"
+#include "common/QuillonError.h"
+#include "tests/soap/support/LoopbackSoap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The proxy against a real HTTP server on loopback: what goes over the wire, every reply form,
 // and every kind of failure with its message and its effect on the service error.
-#include "LoopbackSoap.h"
-#include "QuillonError.h"
-#include "SoapTestSupport.h"
-#include "UserSoapFace.h"
+#include "common/QuillonError.h"
+#include "host/soap/UserSoapFace.h"
+#include "tests/soap/SoapTestSupport.h"
+#include "tests/soap/support/LoopbackSoap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "TarnwickInstallFolder.h"
+#include "tests/support/TarnwickInstallFolder.h"
 
-#include "TAccountKeys.h"
-#include "TNetworkState.h"
-#include "TarnwickText.h"
+#include "host/session/TAccountKeys.h"
+#include "host/session/TNetworkState.h"
+#include "host/session/TarnwickText.h"
 
 #include <QFile>
 #include <QTcpSocket>

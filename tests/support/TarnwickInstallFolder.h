@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StringTable.h"
-#include "TSessionController.h"
+#include "common/StringTable.h"
+#include "host/session/TSessionController.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBGDrawGrid.h"
+#include "controls/TBGDrawGrid.h"
 
 #include <QImage>
 #include <QPainter>

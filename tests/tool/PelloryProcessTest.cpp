@@ -1,7 +1,7 @@
-#include "Common.h"
-#include "InstanceLockFile.h"
-#include "LockFileRegistry.h"
-#include "TarnwickProcess.h"
+#include "common/Common.h"
+#include "common/system/InstanceLockFile.h"
+#include "common/system/LockFileRegistry.h"
+#include "tests/host/TarnwickProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "PelloryRig.h"
+#include "tests/tool/PelloryRig.h"
 
-#include "TTarnwickConnection.h"
-#include "TXMLDocument.h"
-#include "TarnwickDBus.h"
-#include "Waiting.h"
+#include "client/TTarnwickConnection.h"
+#include "client/TarnwickDBus.h"
+#include "common/profile/TXMLDocument.h"
+#include "tests/automation/Waiting.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>

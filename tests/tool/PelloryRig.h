@@ -1,12 +1,12 @@
 #pragma once
 
-#include "IRootRunner.h"
-#include "IServiceManager.h"
-#include "RecordingUserManager.h"
-#include "TAutoRunEntry.h"
-#include "TToolState.h"
-#include "TarnwickProcess.h"
-#include "UserServiceProcess.h"
+#include "common/system/IRootRunner.h"
+#include "common/system/IServiceManager.h"
+#include "common/system/TAutoRunEntry.h"
+#include "tests/automation/UserServiceProcess.h"
+#include "tests/host/TarnwickProcess.h"
+#include "tests/tool/RecordingUserManager.h"
+#include "tool/TToolState.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

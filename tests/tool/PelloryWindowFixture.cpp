@@ -1,9 +1,9 @@
-#include "PelloryWindowFixture.h"
+#include "tests/tool/PelloryWindowFixture.h"
 
-#include "Common.h"
-#include "TMessageBox.h"
-#include "TPicBtn.h"
-#include "Waiting.h"
+#include "common/Common.h"
+#include "controls/TMessageBox.h"
+#include "controls/TPicBtn.h"
+#include "tests/automation/Waiting.h"
 
 #include <QTest>
 

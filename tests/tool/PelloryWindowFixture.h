@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PelloryRig.h"
-#include "PelloryText.h"
-#include "StringTable.h"
-#include "TCnfgMain.h"
-#include "TToolState.h"
+#include "common/StringTable.h"
+#include "tests/tool/PelloryRig.h"
+#include "tool/PelloryText.h"
+#include "tool/TCnfgMain.h"
+#include "tool/TToolState.h"
 
 #include <functional>
 #include <gtest/gtest.h>

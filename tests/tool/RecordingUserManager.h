@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IUserManager.h"
+#include "client/IUserManager.h"
 
 #include <QStringList>
 #include <memory>

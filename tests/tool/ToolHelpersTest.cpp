@@ -1,9 +1,9 @@
-#include "ToolHelpers.h"
-#include "IRootRunner.h"
-#include "IServiceManager.h"
-#include "QuillonError.h"
-#include "TAutoRunEntry.h"
-#include "TSvcObj.h"
+#include "tool/ToolHelpers.h"
+#include "common/QuillonError.h"
+#include "common/system/IRootRunner.h"
+#include "common/system/IServiceManager.h"
+#include "common/system/TAutoRunEntry.h"
+#include "tool/TSvcObj.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PdnsServer.h"
+#include "tests/usersvc/PdnsServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PostgresCluster.h"
+#include "tests/usersvc/PostgresCluster.h"
 
 #include <QDir>
 #include <QFile>

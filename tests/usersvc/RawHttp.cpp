@@ -1,4 +1,4 @@
-#include "RawHttp.h"
+#include "tests/usersvc/RawHttp.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 // Mail over SMTP to a minimal relay on loopback.
-#include "SmtpMailer.h"
-#include "QuillonError.h"
+#include "usersvc/SmtpMailer.h"
+#include "common/QuillonError.h"
 
 #include <arpa/inet.h>
 #include <cstring>

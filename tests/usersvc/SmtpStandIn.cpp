@@ -1,4 +1,4 @@
-#include "SmtpStandIn.h"
+#include "tests/usersvc/SmtpStandIn.h"
 
 #include <arpa/inet.h>
 #include <cstring>

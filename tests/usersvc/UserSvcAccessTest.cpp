@@ -1,13 +1,13 @@
 // Strangers on loopback, each from an address of its own: names stay with their owners, guesses
 // never lock the owner out, account creation and stored sizes are bounded.
-#include "AccountStore.h"
-#include "ClientAddress.h"
-#include "IUserOperation.h"
-#include "RawHttp.h"
-#include "SoapRequestText.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
-#include "ZonePublisher.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/ClientAddress.h"
+#include "usersvc/SoapRequestText.h"
+#include "usersvc/UserServiceCore.h"
+#include "usersvc/ZonePublisher.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // Connections are bounded in time and in number, on the SOAP and the web side alike.
-#include "BodyLimitTcpServer.h"
-#include "RawHttp.h"
-#include "SoapRequestText.h"
-#include "UserSvcHarness.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/BodyLimitTcpServer.h"
+#include "usersvc/SoapRequestText.h"
 
 #include <QElapsedTimer>
 #include <arpa/inet.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AccessLimits.h"
-#include "ConnectionLimits.h"
-#include "IClock.h"
-#include "PublishSettings.h"
-#include "QuillonError.h"
-#include "ServiceLimits.h"
+#include "common/QuillonError.h"
+#include "usersvc/AccessLimits.h"
+#include "usersvc/ConnectionLimits.h"
+#include "usersvc/IClock.h"
+#include "usersvc/PublishSettings.h"
+#include "usersvc/ServiceLimits.h"
 
 #include <QSet>
 #include <QString>

@@ -1,9 +1,9 @@
 // Requests that no client of ours sends: each gets a fault or a 4xx, and the service lives on.
-#include "QuillonError.h"
-#include "RawHttp.h"
-#include "SoapRequestText.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/SoapRequestText.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A whole account life through the project's own SOAP client against the real service.
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

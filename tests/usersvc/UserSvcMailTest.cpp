@@ -1,13 +1,13 @@
 // Mail leaves through the queue: failures are retried and bounded, and the quotas hold.
-#include "AccountStore.h"
-#include "IMailer.h"
-#include "MailQueue.h"
-#include "QueuedMailer.h"
-#include "QuillonError.h"
-#include "RawHttp.h"
-#include "SoapRequestText.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/IMailer.h"
+#include "usersvc/MailQueue.h"
+#include "usersvc/QueuedMailer.h"
+#include "usersvc/SoapRequestText.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

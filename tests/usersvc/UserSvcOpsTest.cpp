@@ -1,11 +1,11 @@
 // The executable under pressure: a mail server that refuses, descriptors that run out.
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "RawHttp.h"
-#include "SmtpStandIn.h"
-#include "SoapRequestText.h"
-#include "UserSoapFace.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "host/soap/IUserOperation.h"
+#include "host/soap/UserSoapFace.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/SmtpStandIn.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/SoapRequestText.h"
 
 #include <QElapsedTimer>
 #include <QFile>

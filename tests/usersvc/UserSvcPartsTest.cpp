@@ -1,13 +1,13 @@
 // The pieces with rules of their own: address packing, keys, the envelope reader.
-#include "Account.h"
-#include "AccountKey.h"
-#include "AccountRecords.h"
-#include "DnsSettings.h"
-#include "PackedIpv4.h"
-#include "PublishSettings.h"
-#include "QuillonError.h"
-#include "SoapRequestReader.h"
-#include "UserInfoDocument.h"
+#include "common/QuillonError.h"
+#include "usersvc/Account.h"
+#include "usersvc/AccountKey.h"
+#include "usersvc/AccountRecords.h"
+#include "usersvc/DnsSettings.h"
+#include "usersvc/PackedIpv4.h"
+#include "usersvc/PublishSettings.h"
+#include "usersvc/SoapRequestReader.h"
+#include "usersvc/UserInfoDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The same publication into PostgreSQL, read by the DNS server's PostgreSQL backend.
-#include "IUserOperation.h"
-#include "PackedIpv4.h"
-#include "PdnsServer.h"
-#include "PostgresCluster.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/PdnsServer.h"
+#include "tests/usersvc/PostgresCluster.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/PackedIpv4.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 // The executable: command line, private files, logging, clean stop.
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "UserSoapFace.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "host/soap/IUserOperation.h"
+#include "host/soap/UserSoapFace.h"
+#include "tests/usersvc/UserSvcHarness.h"
 
 #include <QFileInfo>
 #include <QProcess>

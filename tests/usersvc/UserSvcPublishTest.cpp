@@ -1,9 +1,9 @@
 // Publication: the service's rows, read by a real DNS server on loopback and asked with dig.
-#include "IUserOperation.h"
-#include "PackedIpv4.h"
-#include "PdnsServer.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/PdnsServer.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/PackedIpv4.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Sessions: which calls a session admits, and how it ends.
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Guessing keys and answers is slowed per account and per address; mail requests are capped.
-#include "IUserOperation.h"
-#include "QuillonError.h"
-#include "RawHttp.h"
-#include "SoapRequestText.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "common/QuillonError.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/SoapRequestText.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <gtest/gtest.h>
 

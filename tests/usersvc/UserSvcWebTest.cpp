@@ -1,9 +1,9 @@
 // The web side of the online and offline choices, asked by Host header over loopback.
-#include "IUserOperation.h"
-#include "PackedIpv4.h"
-#include "RawHttp.h"
-#include "UserServiceCore.h"
-#include "UserSvcHarness.h"
+#include "host/soap/IUserOperation.h"
+#include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/PackedIpv4.h"
+#include "usersvc/UserServiceCore.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "LoadClient.h"
+#include "usersvc/loadgen/LoadClient.h"
 
-#include "SoapRequestText.h"
+#include "usersvc/SoapRequestText.h"
 
 #include <QRegularExpression>
 #include <arpa/inet.h>

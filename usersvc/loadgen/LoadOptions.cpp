@@ -1,6 +1,6 @@
-#include "LoadOptions.h"
+#include "usersvc/loadgen/LoadOptions.h"
 
-#include "QuillonError.h"
+#include "common/QuillonError.h"
 
 #include <QCommandLineParser>
 

@@ -1,10 +1,10 @@
 // Sustained NotifyOnline throughput and the service's memory, measured over loopback.
-#include "Account.h"
-#include "AccountKey.h"
-#include "AccountStore.h"
-#include "LoadClient.h"
-#include "LoadOptions.h"
-#include "QuillonError.h"
+#include "common/QuillonError.h"
+#include "usersvc/Account.h"
+#include "usersvc/AccountKey.h"
+#include "usersvc/AccountStore.h"
+#include "usersvc/loadgen/LoadClient.h"
+#include "usersvc/loadgen/LoadOptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // Round trip of IUserManager.LoadUser(false) over the session bus: a client connection on this
 // thread, the host's session and class factory on a thread of their own. Run under
 // dbus-run-session.
-#include "Common.h"
-#include "TClassFactory.h"
-#include "TSessionController.h"
-#include "TarnwickBus.h"
-#include "TarnwickText.h"
+#include "common/Common.h"
+#include "host/automation/TClassFactory.h"
+#include "host/automation/TarnwickBus.h"
+#include "host/session/TSessionController.h"
+#include "host/session/TarnwickText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

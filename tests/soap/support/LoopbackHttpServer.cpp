@@ -1,4 +1,4 @@
-#include "LoopbackHttpServer.h"
+#include "tests/soap/support/LoopbackHttpServer.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>

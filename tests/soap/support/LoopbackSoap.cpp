@@ -1,4 +1,4 @@
-#include "LoopbackSoap.h"
+#include "tests/soap/support/LoopbackSoap.h"
 
 #include <QHash>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopbackHttpServer.h"
+#include "tests/soap/support/LoopbackHttpServer.h"
 
 #include <QString>
 #include <QStringList>
