@@ -2,6 +2,7 @@
 
 #include "common/QuillonError.h"
 #include "usersvc/DomainName.h"
+#include "usersvc/OptionValues.h"
 #include "usersvc/ZonePublisher.h"
 
 #include <QCommandLineParser>
@@ -54,25 +55,11 @@ void parseHostPort(const QString &option, const QString &text, QHostAddress *add
 
 int number(const QCommandLineParser &p, const char *name, int fallback, int minimum)
 {
-    const QString option = QString::fromLatin1(name);
-    if (!p.isSet(option))
-        return fallback;
-    bool ok = false;
-    const int value = p.value(option).toInt(&ok);
-    if (!ok || value < minimum)
-        usage(QStringLiteral("--%1: needs a number of at least %2").arg(option).arg(minimum));
-    return value;
-}
-
-QStringList names(const QCommandLineParser &p, const char *name, const QStringList &fallback)
-{
-    const QString option = QString::fromLatin1(name);
-    if (!p.isSet(option))
-        return fallback;
-    QStringList list;
-    for (const QString &n : p.value(option).split(u',', Qt::SkipEmptyParts))
-        list.append(n.trimmed().toLower());
-    return list;
+    try {
+        return OptionNumber(p, name, fallback, minimum);
+    } catch (const QuillonError &error) {
+        usage(error.message());
+    }
 }
 
 void parsePublication(const QCommandLineParser &p, UserSvcOptions *o)
@@ -80,11 +67,11 @@ void parsePublication(const QCommandLineParser &p, UserSvcOptions *o)
     o->publish.target = p.value(QStringLiteral("pdns"));
     if (p.isSet(QStringLiteral("pdns")) && !ZonePublisher::isValidTarget(o->publish.target))
         usage(QStringLiteral("--pdns takes sqlite:FILE or postgresql:CONNINFO"));
-    o->publish.freeDomains = names(p, "free-domains", PublishSettings::defaultFreeDomains());
+    o->publish.freeDomains = OptionNames(p, "free-domains", PublishSettings::defaultFreeDomains());
     for (const QString &n : o->publish.freeDomains)
         if (!DomainName::isValid(n))
             usage(QStringLiteral("--free-domains: invalid name ") + n);
-    o->publish.nameServers = names(p, "pdns-ns", {QStringLiteral("localhost")});
+    o->publish.nameServers = OptionNames(p, "pdns-ns", {QStringLiteral("localhost")});
     if (p.isSet(QStringLiteral("web")))
         parseHostPort(QStringLiteral("--web"), p.value(QStringLiteral("web")), &o->webHost,
                       &o->webPort);

@@ -17,7 +17,7 @@ const char Usage[] =
     "  --pdns T      with --service: the service publishes into T\n"
     "  --moving      every NotifyOnline reports a new address (each one is a DNS change)\n"
     "  --forwarded   each call carries X-Forwarded-For with the reported address; with\n"
-    "                --service, the service trusts 127.0.0.1 as a proxy";
+    "                --service, the service trusts 127.0.0.0/8 as proxies";
 
 int number(const QCommandLineParser &p, const char *name, int fallback, int minimum)
 {
