@@ -92,9 +92,9 @@ SqlStatement SqlConnection::prepare(const QString &sql)
         query.setForwardOnly(true);
         if (!query.prepare(sql))
             fail(query.lastError());
-        it = FStatements.insert(sql, query);
+        it = FStatements.emplace(sql, std::move(query)).first;
     }
-    return SqlStatement(it.value(), *this);
+    return SqlStatement(it->second, *this);
 }
 
 void SqlConnection::execAll(const QStringList &statements)
@@ -137,8 +137,8 @@ void SqlConnection::rollback()
     }
     FDepth = 0;
     // An open read would keep the transaction from ending.
-    for (QSqlQuery &query : FStatements)
-        query.finish();
+    for (auto &entry : FStatements)
+        entry.second.finish();
     bool rolledBack = false;
     QSqlError error;
     if (!FBeginStatement.isEmpty()) {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <unordered_map>
 
 class QSqlError;
+class SqlConnection;
 
 // Qt binds a null QString as SQL NULL; NOT NULL text columns hold '' instead.
 inline QVariant sqlText(const QString &value)
@@ -25,7 +26,7 @@ inline QVariant sqlNullable(const QString &text)
 class SqlStatement
 {
 public:
-    SqlStatement(QSqlQuery &query, const class SqlConnection &connection)
+    SqlStatement(QSqlQuery &query, const SqlConnection &connection)
         : FQuery(query), FConnection(connection)
     {}
 
@@ -104,7 +105,8 @@ private:
     QString FLogPrefix;
     QString FMessage;
     QString FBeginStatement;
-    QHash<QString, QSqlQuery> FStatements;
+    // Node-based, so a statement in use stays put while others are prepared.
+    std::unordered_map<QString, QSqlQuery> FStatements;
     int FDepth = 0;
 };
 

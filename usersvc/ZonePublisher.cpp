@@ -24,7 +24,6 @@ bool lessThan(const ZoneRecord &a, const ZoneRecord &b)
     return std::tie(a.name, a.type, a.content, a.ttl, a.priority) <
            std::tie(b.name, b.type, b.content, b.ttl, b.priority);
 }
-
 } // namespace
 
 ZonePublisher::ZonePublisher(const PublishSettings &settings, const IClock &clock)

@@ -184,6 +184,12 @@ TEST(SqlStatementTest, BindsInOrderOrByNameAndReadsBack)
                      .bind(QStringLiteral("none"))
                      .scalar()
                      .isValid());
+    // A statement in hand stays usable while many others are prepared.
+    SqlStatement held = db.sql().prepare("SELECT COUNT(*) FROM t WHERE name <> ?");
+    for (int i = 0; i < 100; ++i)
+        db.sql().prepare(QStringLiteral("SELECT %1").arg(i)).execute();
+    EXPECT_EQ(held.bind(QStringLiteral("none")).scalar().toInt(), 2);
+
     // Quotes in a bound value stay data.
     db.add(QStringLiteral("x'); DROP TABLE t; --"));
     EXPECT_EQ(db.names().size(), 3);
