@@ -22,7 +22,7 @@ public:
     // The open connection, for tables that live beside the accounts.
     QSqlDatabase database() const;
 
-    // Its transactions take the write lock at once (see AccountTransaction).
+    // For AccountTransaction; its transactions take the write lock at once.
     SqlConnection &connection() { return FSql; }
 
     qint64 insert(const Account &account);

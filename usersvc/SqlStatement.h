@@ -90,7 +90,7 @@ public:
     void execAll(const QStringList &statements);
 
     // By default the driver's transactions; with a begin statement (SQLite's BEGIN IMMEDIATE)
-    // the plain BEGIN, COMMIT and ROLLBACK statements instead.
+    // that statement, then COMMIT or ROLLBACK, run as SQL.
     void setBeginStatement(const QString &sql) { FBeginStatement = sql; }
     // Transactions nest: only the outermost begins, commits or rolls back.
     void begin();
