@@ -1,10 +1,9 @@
 #pragma once
 
 #include "usersvc/Account.h"
+#include "usersvc/SqlStatement.h"
 
-#include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStringList>
 #include <optional>
 
@@ -23,9 +22,8 @@ public:
     // The open connection, for tables that live beside the accounts.
     QSqlDatabase database() const;
 
-    void begin();
-    void commit();
-    void rollback();
+    // For AccountTransaction; its transactions take the write lock at once.
+    SqlConnection &connection() { return FSql; }
 
     qint64 insert(const Account &account);
     qint64 count();
@@ -57,26 +55,19 @@ public:
     void remove(qint64 sequence);
 
 private:
-    QSqlQuery &prepared(const char *sql);
-    void exec(QSqlQuery &query);
-    std::optional<Account> fetchOne(QSqlQuery &query);
-    QList<qint64> fetchSequences(const char *sql);
+    std::optional<Account> fetchOne(SqlStatement statement);
+    QList<qint64> fetchSequences(SqlStatement statement);
+    qint64 fetchCount(SqlStatement statement);
     void createSchema();
     void addMissingColumns();
 
     QString FConnectionName;
-    QHash<const char *, QSqlQuery> FStatements;
+    SqlConnection FSql;
 };
 
 // Rolls back unless committed: one operation, one transaction.
-class AccountTransaction
+class AccountTransaction : public SqlTransaction
 {
 public:
-    explicit AccountTransaction(AccountStore &store) : FStore(store) { FStore.begin(); }
-    ~AccountTransaction();
-    void commit();
-
-private:
-    AccountStore &FStore;
-    bool FDone = false;
+    explicit AccountTransaction(AccountStore &store) : SqlTransaction(store.connection()) {}
 };

@@ -1,10 +1,5 @@
 #include "usersvc/MailQueue.h"
 
-#include "common/QuillonError.h"
-#include "usersvc/RequestLog.h"
-
-#include <QSqlError>
-
 namespace {
 const char Schema[] = "CREATE TABLE IF NOT EXISTS mail_queue ("
                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -15,56 +10,22 @@ const char Schema[] = "CREATE TABLE IF NOT EXISTS mail_queue ("
                       " written INTEGER NOT NULL,"
                       " attempts INTEGER NOT NULL DEFAULT 0,"
                       " next_try INTEGER NOT NULL)";
-
-[[noreturn]] void fail(const QSqlError &error)
-{
-    RequestLog::note(QStringLiteral("database error: ") + error.text());
-    throw QuillonError(QStringLiteral("Internal service error"));
-}
-
-QVariant text(const QString &value)
-{
-    return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
-}
 } // namespace
 
-MailQueue::MailQueue(const QSqlDatabase &database) : FDatabase(database)
+MailQueue::MailQueue(const QSqlDatabase &database)
+    : FSql(QStringLiteral("database error: "), QStringLiteral("Internal service error"))
 {
-    QSqlQuery query(FDatabase);
-    if (!query.exec(QString::fromLatin1(Schema)))
-        fail(query.lastError());
-}
-
-QSqlQuery &MailQueue::prepared(const char *sql)
-{
-    auto it = FStatements.find(sql);
-    if (it == FStatements.end()) {
-        QSqlQuery query(FDatabase);
-        query.setForwardOnly(true);
-        if (!query.prepare(QString::fromLatin1(sql)))
-            fail(query.lastError());
-        it = FStatements.insert(sql, query);
-    }
-    return it.value();
-}
-
-void MailQueue::exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        fail(query.lastError());
+    FSql.attach(database);
+    FSql.execAll({QString::fromLatin1(Schema)});
 }
 
 qint64 MailQueue::add(const MailMessage &m, qint64 now)
 {
-    QSqlQuery &q = prepared("INSERT INTO mail_queue (sender, recipient, subject, body, written,"
-                            " next_try) VALUES (?, ?, ?, ?, ?, ?)");
-    q.bindValue(0, text(m.from));
-    q.bindValue(1, text(m.to));
-    q.bindValue(2, text(m.subject));
-    q.bindValue(3, text(m.body));
-    q.bindValue(4, m.date.isValid() ? m.date.toSecsSinceEpoch() : now);
-    q.bindValue(5, now);
-    exec(q);
+    SqlStatement q = FSql.prepare("INSERT INTO mail_queue (sender, recipient, subject, body,"
+                                  " written, next_try) VALUES (?, ?, ?, ?, ?, ?)");
+    q.bind(sqlText(m.from), sqlText(m.to), sqlText(m.subject), sqlText(m.body),
+           m.date.isValid() ? m.date.toSecsSinceEpoch() : now, now);
+    q.run();
     const qint64 id = q.lastInsertId().toLongLong();
     q.finish();
     return id;
@@ -72,10 +33,10 @@ qint64 MailQueue::add(const MailMessage &m, qint64 now)
 
 std::optional<MailQueue::Entry> MailQueue::nextDue(qint64 now)
 {
-    QSqlQuery &q = prepared("SELECT id, attempts, sender, recipient, subject, body, written"
-                            " FROM mail_queue WHERE next_try <= ? ORDER BY next_try, id LIMIT 1");
-    q.bindValue(0, now);
-    exec(q);
+    SqlStatement q =
+        FSql.prepare("SELECT id, attempts, sender, recipient, subject, body, written"
+                     " FROM mail_queue WHERE next_try <= ? ORDER BY next_try, id LIMIT 1");
+    q.bind(now).run();
     std::optional<Entry> result;
     if (q.next()) {
         Entry e;
@@ -94,38 +55,26 @@ std::optional<MailQueue::Entry> MailQueue::nextDue(qint64 now)
 
 void MailQueue::remove(qint64 id)
 {
-    QSqlQuery &q = prepared("DELETE FROM mail_queue WHERE id = ?");
-    q.bindValue(0, id);
-    exec(q);
-    q.finish();
+    FSql.prepare("DELETE FROM mail_queue WHERE id = ?").bind(id).execute();
 }
 
 void MailQueue::retryAt(qint64 id, int attempts, qint64 when)
 {
-    QSqlQuery &q = prepared("UPDATE mail_queue SET attempts = ?, next_try = ? WHERE id = ?");
-    q.bindValue(0, attempts);
-    q.bindValue(1, when);
-    q.bindValue(2, id);
-    exec(q);
-    q.finish();
+    FSql.prepare("UPDATE mail_queue SET attempts = ?, next_try = ? WHERE id = ?")
+        .bind(attempts, when, id)
+        .execute();
 }
 
 qint64 MailQueue::count()
 {
-    QSqlQuery &q = prepared("SELECT COUNT(*) FROM mail_queue");
-    exec(q);
-    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
-    return n;
+    const QVariant n = FSql.prepare("SELECT COUNT(*) FROM mail_queue").scalar();
+    return n.isValid() ? n.toLongLong() : 0;
 }
 
 qint64 MailQueue::secondsToNext(qint64 now)
 {
-    QSqlQuery &q = prepared("SELECT MIN(next_try) FROM mail_queue");
-    exec(q);
-    qint64 wait = -1;
-    if (q.next() && !q.value(0).isNull())
-        wait = qMax<qint64>(0, q.value(0).toLongLong() - now);
-    q.finish();
-    return wait;
+    const QVariant next = FSql.prepare("SELECT MIN(next_try) FROM mail_queue").scalar();
+    if (!next.isValid() || next.isNull())
+        return -1;
+    return qMax<qint64>(0, next.toLongLong() - now);
 }

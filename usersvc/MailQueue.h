@@ -1,10 +1,9 @@
 #pragma once
 
 #include "usersvc/MailMessage.h"
+#include "usersvc/SqlStatement.h"
 
-#include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <optional>
 
 // Mails waiting to be handed on, in a table of the service's own database. A mail written
@@ -35,9 +34,5 @@ public:
     qint64 secondsToNext(qint64 now);
 
 private:
-    QSqlQuery &prepared(const char *sql);
-    void exec(QSqlQuery &query);
-
-    QSqlDatabase FDatabase;
-    QHash<const char *, QSqlQuery> FStatements;
+    SqlConnection FSql;
 };

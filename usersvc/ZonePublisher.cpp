@@ -4,7 +4,6 @@
 #include "usersvc/Account.h"
 #include "usersvc/DnsSettings.h"
 #include "usersvc/IClock.h"
-#include "usersvc/RequestLog.h"
 
 #include <QFile>
 #include <QSet>
@@ -20,42 +19,18 @@ namespace {
 const QString SqlitePrefix = QStringLiteral("sqlite:");
 const QString PostgresPrefix = QStringLiteral("postgresql:");
 
-[[noreturn]] void fail(const QSqlError &error)
-{
-    RequestLog::note(QStringLiteral("zone database error: ") + error.text());
-    throw QuillonError(QStringLiteral("The domain could not be published"));
-}
-
 bool lessThan(const ZoneRecord &a, const ZoneRecord &b)
 {
     return std::tie(a.name, a.type, a.content, a.ttl, a.priority) <
            std::tie(b.name, b.type, b.content, b.ttl, b.priority);
 }
-
-// Rolls back unless committed, so a failed change leaves the zones as they were.
-class Transaction
-{
-public:
-    Transaction(std::function<void()> begin, std::function<void()> rollback)
-        : FRollback(std::move(rollback))
-    {
-        begin();
-    }
-    ~Transaction()
-    {
-        if (FRollback)
-            FRollback();
-    }
-    void done() { FRollback = nullptr; }
-
-private:
-    std::function<void()> FRollback;
-};
 } // namespace
 
 ZonePublisher::ZonePublisher(const PublishSettings &settings, const IClock &clock)
     : FSettings(settings), FClock(clock),
-      FConnectionName(QStringLiteral("quillon-zones-%1").arg(quintptr(this), 0, 16))
+      FConnectionName(QStringLiteral("quillon-zones-%1").arg(quintptr(this), 0, 16)),
+      FSql(QStringLiteral("zone database error: "),
+           QStringLiteral("The domain could not be published"))
 {
     if (FSettings.nameServers.isEmpty())
         FSettings.nameServers = {QStringLiteral("localhost")};
@@ -63,7 +38,7 @@ ZonePublisher::ZonePublisher(const PublishSettings &settings, const IClock &cloc
 
 ZonePublisher::~ZonePublisher()
 {
-    FStatements.clear();
+    FSql.detach();
     if (QSqlDatabase::contains(FConnectionName)) {
         QSqlDatabase::database(FConnectionName, false).close();
         QSqlDatabase::removeDatabase(FConnectionName);
@@ -98,6 +73,7 @@ void ZonePublisher::connectDatabase()
     if (!db.open())
         throw QuillonError(
             QStringLiteral("Cannot open the zone database: %1").arg(db.lastError().text()));
+    FSql.attach(db);
 }
 
 void ZonePublisher::open()
@@ -105,93 +81,30 @@ void ZonePublisher::open()
     connectDatabase();
     if (FDialect == ZoneSchema::Dialect::SQLite)
         // Readers (the DNS server) never wait for the writer, nor it for them.
-        execAll({QStringLiteral("PRAGMA journal_mode=WAL"),
-                 QStringLiteral("PRAGMA synchronous=NORMAL"),
-                 QStringLiteral("PRAGMA foreign_keys=ON")});
+        FSql.execAll({QStringLiteral("PRAGMA journal_mode=WAL"),
+                      QStringLiteral("PRAGMA synchronous=NORMAL"),
+                      QStringLiteral("PRAGMA foreign_keys=ON")});
     createSchema();
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
+    SqlTransaction tx(FSql);
     for (const QString &zone : FSettings.freeDomains)
         ensureZone(zone.toLower(), 0);
-    commit();
-    tx.done();
+    tx.commit();
 }
 
 void ZonePublisher::createSchema()
 {
-    const QStringList tables = QSqlDatabase::database(FConnectionName, false).tables();
+    const QStringList tables = FSql.database().tables();
     if (!tables.contains(QStringLiteral("domains")) && !tables.contains(QStringLiteral("records")))
-        execAll(ZoneSchema::serverTables(FDialect));
-    execAll(ZoneSchema::serviceTables(FDialect));
-}
-
-void ZonePublisher::execAll(const QStringList &statements)
-{
-    QSqlQuery query(QSqlDatabase::database(FConnectionName, false));
-    for (const QString &sql : statements)
-        if (!query.exec(sql))
-            fail(query.lastError());
-}
-
-QSqlQuery &ZonePublisher::prepared(const QString &sql)
-{
-    auto it = FStatements.find(sql);
-    if (it == FStatements.end()) {
-        QSqlQuery query(QSqlDatabase::database(FConnectionName, false));
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            fail(query.lastError());
-        it = FStatements.insert(sql, query);
-    }
-    return it.value();
-}
-
-void ZonePublisher::exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        fail(query.lastError());
+        FSql.execAll(ZoneSchema::serverTables(FDialect));
+    FSql.execAll(ZoneSchema::serviceTables(FDialect));
 }
 
 void ZonePublisher::batch(const std::function<void()> &work)
 {
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
-    FInBatch = true;
-    try {
-        work();
-    } catch (...) {
-        FInBatch = false;
-        throw;
-    }
-    FInBatch = false;
-    commit();
-    tx.done();
-}
-
-void ZonePublisher::begin()
-{
-    // Inside a batch the batch's own transaction holds every change.
-    if (FInBatch)
-        return;
-    if (!QSqlDatabase::database(FConnectionName, false).transaction())
-        fail(QSqlDatabase::database(FConnectionName, false).lastError());
-}
-
-void ZonePublisher::commit()
-{
-    if (FInBatch)
-        return;
-    if (!QSqlDatabase::database(FConnectionName, false).commit())
-        fail(QSqlDatabase::database(FConnectionName, false).lastError());
-}
-
-void ZonePublisher::rollback()
-{
-    if (FInBatch)
-        return;
-    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-    for (QSqlQuery &q : FStatements)
-        q.finish();
-    if (!db.rollback())
-        RequestLog::note(QStringLiteral("zone database error: ") + db.lastError().text());
+    // The batch's transaction holds every change made within it.
+    SqlTransaction tx(FSql);
+    work();
+    tx.commit();
 }
 
 QString ZonePublisher::soaContent(const QString &zone, qint64 serial) const
@@ -204,67 +117,46 @@ QString ZonePublisher::soaContent(const QString &zone, qint64 serial) const
 
 qint64 ZonePublisher::ensureZone(const QString &zone, qint64 owner)
 {
-    QSqlQuery &find = prepared(QStringLiteral("SELECT id, account FROM domains WHERE name = ?"));
-    find.bindValue(0, zone);
-    exec(find);
+    SqlStatement find =
+        FSql.prepare(QStringLiteral("SELECT id, account FROM domains WHERE name = ?"));
+    find.bind(zone).run();
     const QString account = owner > 0 ? QString::number(owner) : QString();
     if (find.next()) {
         const qint64 id = find.value(0).toLongLong();
         const QString current = find.value(1).toString();
         find.finish();
-        QSqlQuery &mark =
-            prepared(QStringLiteral("SELECT 1 FROM quillon_zones WHERE domain_id = ?"));
-        mark.bindValue(0, id);
-        exec(mark);
-        const bool ours = mark.next();
-        mark.finish();
-        if (!ours)
+        if (!FSql.prepare(QStringLiteral("SELECT 1 FROM quillon_zones WHERE domain_id = ?"))
+                 .bind(id)
+                 .exists())
             throw QuillonError(
                 QStringLiteral("The zone %1 was not made by the service; it is left alone")
                     .arg(zone));
         if (current != account) {
-            QSqlQuery &own =
-                prepared(QStringLiteral("UPDATE quillon_zones SET owner = ? WHERE domain_id = ?"));
-            own.bindValue(0, owner);
-            own.bindValue(1, id);
-            exec(own);
-            QSqlQuery &take =
-                prepared(QStringLiteral("UPDATE domains SET account = ? WHERE id = ?"));
-            take.bindValue(0, account.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                : QVariant(account));
-            take.bindValue(1, id);
-            exec(take);
+            FSql.prepare(QStringLiteral("UPDATE quillon_zones SET owner = ? WHERE domain_id = ?"))
+                .bind(owner, id)
+                .execute();
+            FSql.prepare(QStringLiteral("UPDATE domains SET account = ? WHERE id = ?"))
+                .bind(sqlNullable(account), id)
+                .execute();
         }
         return id;
     }
     find.finish();
-    QSqlQuery &insert = prepared(QStringLiteral(
-        "INSERT INTO domains (name, type, account) VALUES (?, 'NATIVE', ?) RETURNING id"));
-    insert.bindValue(0, zone);
-    insert.bindValue(1, account.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                          : QVariant(account));
-    exec(insert);
-    if (!insert.next())
-        fail(insert.lastError());
-    const qint64 id = insert.value(0).toLongLong();
-    insert.finish();
+    const qint64 id = FSql.prepare(QStringLiteral("INSERT INTO domains (name, type, account)"
+                                                  " VALUES (?, 'NATIVE', ?) RETURNING id"))
+                          .bind(zone, sqlNullable(account))
+                          .returnedId();
 
     const qint64 serial = FClock.nowSecs();
-    QSqlQuery &zoneRow = prepared(
-        QStringLiteral("INSERT INTO quillon_zones (domain_id, serial, owner) VALUES (?, ?, ?)"));
-    zoneRow.bindValue(0, id);
-    zoneRow.bindValue(1, serial);
-    zoneRow.bindValue(2, owner);
-    exec(zoneRow);
-    QSqlQuery &row = prepared(QStringLiteral("INSERT INTO records (domain_id, name, type, content, "
-                                             "ttl, prio) VALUES (?, ?, ?, ?, ?, 0)"));
+    FSql.prepare(
+            QStringLiteral("INSERT INTO quillon_zones (domain_id, serial, owner) VALUES (?, ?, ?)"))
+        .bind(id, serial, owner)
+        .execute();
+    SqlStatement row =
+        FSql.prepare(QStringLiteral("INSERT INTO records (domain_id, name, type,"
+                                    " content, ttl, prio) VALUES (?, ?, ?, ?, ?, 0)"));
     const auto add = [&](const QString &type, const QString &content) {
-        row.bindValue(0, id);
-        row.bindValue(1, zone);
-        row.bindValue(2, type);
-        row.bindValue(3, content);
-        row.bindValue(4, FSettings.zoneTtl);
-        exec(row);
+        row.bind(id, zone, type, content, FSettings.zoneTtl).execute();
     };
     add(QStringLiteral("SOA"), soaContent(zone, serial));
     for (const QString &ns : FSettings.nameServers)
@@ -276,111 +168,84 @@ void ZonePublisher::raiseSerial(qint64 domainId)
 {
     // Strictly increasing, and at least the time, so a zone rebuilt later never goes back.
     const qint64 now = FClock.nowSecs();
-    QSqlQuery &bump = prepared(QStringLiteral(
-        "UPDATE quillon_zones SET serial = CASE WHEN serial + 1 > ? THEN serial + 1 ELSE ? END"
-        " WHERE domain_id = ? RETURNING serial"));
-    bump.bindValue(0, now);
-    bump.bindValue(1, now);
-    bump.bindValue(2, domainId);
-    exec(bump);
-    const qint64 serial = bump.next() ? bump.value(0).toLongLong() : now;
-    bump.finish();
-    QSqlQuery &zone = prepared(QStringLiteral("SELECT name FROM domains WHERE id = ?"));
-    zone.bindValue(0, domainId);
-    exec(zone);
-    const QString name = zone.next() ? zone.value(0).toString() : QString();
-    zone.finish();
-    QSqlQuery &soa = prepared(
-        QStringLiteral("UPDATE records SET content = ? WHERE domain_id = ? AND type = 'SOA'"));
-    soa.bindValue(0, soaContent(name, serial));
-    soa.bindValue(1, domainId);
-    exec(soa);
+    const QVariant raised =
+        FSql.prepare(QStringLiteral("UPDATE quillon_zones SET serial = CASE WHEN serial + 1 > ?"
+                                    " THEN serial + 1 ELSE ? END"
+                                    " WHERE domain_id = ? RETURNING serial"))
+            .bind(now, now, domainId)
+            .scalar();
+    const qint64 serial = raised.isValid() ? raised.toLongLong() : now;
+    const QVariant name = FSql.prepare(QStringLiteral("SELECT name FROM domains WHERE id = ?"))
+                              .bind(domainId)
+                              .scalar();
+    FSql.prepare(
+            QStringLiteral("UPDATE records SET content = ? WHERE domain_id = ? AND type = 'SOA'"))
+        .bind(soaContent(name.isValid() ? name.toString() : QString(), serial), domainId)
+        .execute();
 }
 
 QList<ZonePublisher::Owned> ZonePublisher::owned(qint64 sequence)
 {
-    QSqlQuery &q = prepared(QStringLiteral(
-        "SELECT d.name, r.name, r.type, r.content, r.ttl, r.prio, r.id, d.id FROM quillon_owned o"
-        " JOIN records r ON r.id = o.record_id JOIN domains d ON d.id = r.domain_id"
-        " WHERE o.sequence = ?"));
-    q.bindValue(0, sequence);
-    exec(q);
     QList<Owned> result;
-    while (q.next())
-        result.append({q.value(0).toString(),
-                       {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toInt(), q.value(5).toInt()},
-                       q.value(6).toLongLong(),
-                       q.value(7).toLongLong()});
-    q.finish();
+    FSql.prepare(
+            QStringLiteral("SELECT d.name, r.name, r.type, r.content, r.ttl, r.prio, r.id, d.id"
+                           " FROM quillon_owned o JOIN records r ON r.id = o.record_id"
+                           " JOIN domains d ON d.id = r.domain_id WHERE o.sequence = ?"))
+        .bind(sequence)
+        .forEachRow([&](SqlStatement &q) {
+            result.append({q.value(0).toString(),
+                           {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toInt(), q.value(5).toInt()},
+                           q.value(6).toLongLong(),
+                           q.value(7).toLongLong()});
+        });
     return result;
 }
 
 void ZonePublisher::insertOwned(qint64 sequence, qint64 domainId, const ZoneRecord &r)
 {
-    QSqlQuery &insert =
-        prepared(QStringLiteral("INSERT INTO records (domain_id, name, type, content, ttl, prio)"
-                                " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"));
-    insert.bindValue(0, domainId);
-    insert.bindValue(1, r.name);
-    insert.bindValue(2, r.type);
-    insert.bindValue(3, r.content);
-    insert.bindValue(4, r.ttl);
-    insert.bindValue(5, r.priority);
-    exec(insert);
-    if (!insert.next())
-        fail(insert.lastError());
-    const qint64 id = insert.value(0).toLongLong();
-    insert.finish();
-    QSqlQuery &own =
-        prepared(QStringLiteral("INSERT INTO quillon_owned (record_id, sequence) VALUES (?, ?)"));
-    own.bindValue(0, id);
-    own.bindValue(1, sequence);
-    exec(own);
+    const qint64 id =
+        FSql.prepare(QStringLiteral("INSERT INTO records (domain_id, name, type, content, ttl,"
+                                    " prio) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"))
+            .bind(domainId, r.name, r.type, r.content, r.ttl, r.priority)
+            .returnedId();
+    FSql.prepare(QStringLiteral("INSERT INTO quillon_owned (record_id, sequence) VALUES (?, ?)"))
+        .bind(id, sequence)
+        .execute();
 }
 
 QSet<qint64> ZonePublisher::removeOwned(qint64 sequence)
 {
-    QSqlQuery &zones = prepared(QStringLiteral(
-        "SELECT DISTINCT r.domain_id FROM quillon_owned o JOIN records r ON r.id = o.record_id"
-        " WHERE o.sequence = ?"));
-    zones.bindValue(0, sequence);
-    exec(zones);
     QSet<qint64> touched;
-    while (zones.next())
-        touched.insert(zones.value(0).toLongLong());
-    zones.finish();
-    QSqlQuery &records =
-        prepared(QStringLiteral("DELETE FROM records WHERE id IN (SELECT record_id FROM "
-                                "quillon_owned WHERE sequence = ?)"));
-    records.bindValue(0, sequence);
-    exec(records);
-    QSqlQuery &marks = prepared(QStringLiteral("DELETE FROM quillon_owned WHERE sequence = ?"));
-    marks.bindValue(0, sequence);
-    exec(marks);
+    FSql.prepare(QStringLiteral("SELECT DISTINCT r.domain_id FROM quillon_owned o"
+                                " JOIN records r ON r.id = o.record_id WHERE o.sequence = ?"))
+        .bind(sequence)
+        .forEachRow([&](SqlStatement &q) { touched.insert(q.value(0).toLongLong()); });
+    FSql.prepare(QStringLiteral("DELETE FROM records WHERE id IN (SELECT record_id FROM "
+                                "quillon_owned WHERE sequence = ?)"))
+        .bind(sequence)
+        .execute();
+    FSql.prepare(QStringLiteral("DELETE FROM quillon_owned WHERE sequence = ?"))
+        .bind(sequence)
+        .execute();
     return touched;
 }
 
 QSet<qint64> ZonePublisher::dropOwnZones(qint64 sequence, const QString &keep)
 {
-    QSqlQuery &find = prepared(QStringLiteral("SELECT d.id, d.name FROM quillon_zones z"
-                                              " JOIN domains d ON d.id = z.domain_id"
-                                              " WHERE z.owner = ?"));
-    find.bindValue(0, sequence);
-    exec(find);
     QSet<qint64> dropped;
-    while (find.next())
-        if (find.value(1).toString() != keep)
-            dropped.insert(find.value(0).toLongLong());
-    find.finish();
+    FSql.prepare(QStringLiteral("SELECT d.id, d.name FROM quillon_zones z"
+                                " JOIN domains d ON d.id = z.domain_id WHERE z.owner = ?"))
+        .bind(sequence)
+        .forEachRow([&](SqlStatement &q) {
+            if (q.value(1).toString() != keep)
+                dropped.insert(q.value(0).toLongLong());
+        });
     for (qint64 id : dropped)
-        for (const char *sql : {"DELETE FROM records WHERE domain_id = ?",
-                                "DELETE FROM quillon_zones WHERE domain_id = ?",
-                                "DELETE FROM domains WHERE id = ?"}) {
-            QSqlQuery &q = prepared(QString::fromLatin1(sql));
-            q.bindValue(0, id);
-            exec(q);
-        }
+        for (const char *sql :
+             {"DELETE FROM records WHERE domain_id = ?",
+              "DELETE FROM quillon_zones WHERE domain_id = ?", "DELETE FROM domains WHERE id = ?"})
+            FSql.prepare(sql).bind(id).execute();
     return dropped;
 }
 
@@ -415,25 +280,19 @@ bool ZonePublisher::updateInPlace(const QList<Owned> &have, const AccountRecords
     // A heartbeat with nothing new only reads.
     if (changed.isEmpty())
         return true;
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
-    QSqlQuery &update =
-        prepared(QStringLiteral("UPDATE records SET content = ?, ttl = ?, prio = ? WHERE id = ?"));
-    for (qsizetype i : changed) {
-        update.bindValue(0, want[i].content);
-        update.bindValue(1, want[i].ttl);
-        update.bindValue(2, want[i].priority);
-        update.bindValue(3, have[i].id);
-        exec(update);
-    }
+    SqlTransaction tx(FSql);
+    SqlStatement update = FSql.prepare(
+        QStringLiteral("UPDATE records SET content = ?, ttl = ?, prio = ? WHERE id = ?"));
+    for (qsizetype i : changed)
+        update.bind(want[i].content, want[i].ttl, want[i].priority, have[i].id).execute();
     raiseSerial(have.first().domainId);
-    commit();
-    tx.done();
+    tx.commit();
     return true;
 }
 
 void ZonePublisher::replace(const Account &account, const AccountRecords &wanted)
 {
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
+    SqlTransaction tx(FSql);
     QSet<qint64> touched = removeOwned(account.sequence);
     dropOwnZones(account.sequence, wanted.ownZone ? wanted.zone : QString());
     if (!wanted.zone.isEmpty()) {
@@ -444,45 +303,37 @@ void ZonePublisher::replace(const Account &account, const AccountRecords &wanted
     }
     for (qint64 id : touched)
         raiseSerial(id);
-    commit();
-    tx.done();
+    tx.commit();
 }
 
 bool ZonePublisher::isForeignName(const QString &name)
 {
-    QSqlQuery &exact = prepared(
+    SqlStatement exact = FSql.prepare(
         QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
                        " WHERE d.name = ? AND z.domain_id IS NULL"));
     const QString lower = name.toLower();
     for (qsizetype from = 0; from >= 0;) {
-        exact.bindValue(0, lower.mid(from));
-        exec(exact);
-        const bool found = exact.next();
-        exact.finish();
-        if (found)
+        if (exact.bind(lower.mid(from)).exists())
             return true;
         from = lower.indexOf(u'.', from);
         if (from >= 0)
             ++from;
     }
     // Domain names hold no LIKE wildcards.
-    QSqlQuery &below = prepared(
-        QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
-                       " WHERE d.name LIKE ? AND z.domain_id IS NULL LIMIT 1"));
-    below.bindValue(0, QString(QStringLiteral("%.") + lower));
-    exec(below);
-    const bool found = below.next();
-    below.finish();
-    return found;
+    return FSql
+        .prepare(
+            QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
+                           " WHERE d.name LIKE ? AND z.domain_id IS NULL LIMIT 1"))
+        .bind(QString(QStringLiteral("%.") + lower))
+        .exists();
 }
 
 void ZonePublisher::withdraw(qint64 sequence)
 {
-    Transaction tx([this] { begin(); }, [this] { rollback(); });
+    SqlTransaction tx(FSql);
     const QSet<qint64> dropped = dropOwnZones(sequence, QString());
     for (qint64 id : removeOwned(sequence))
         if (!dropped.contains(id))
             raiseSerial(id);
-    commit();
-    tx.done();
+    tx.commit();
 }

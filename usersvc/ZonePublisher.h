@@ -2,10 +2,8 @@
 
 #include "usersvc/IZonePublisher.h"
 #include "usersvc/PublishSettings.h"
+#include "usersvc/SqlStatement.h"
 #include "usersvc/ZoneSchema.h"
-
-#include <QHash>
-#include <QSqlQuery>
 
 class IClock;
 
@@ -43,9 +41,6 @@ private:
 
     void connectDatabase();
     void createSchema();
-    QSqlQuery &prepared(const QString &sql);
-    void exec(QSqlQuery &query);
-    void execAll(const QStringList &statements);
     QList<Owned> owned(qint64 sequence);
     bool updateInPlace(const QList<Owned> &have, const AccountRecords &wanted);
     void replace(const Account &account, const AccountRecords &wanted);
@@ -55,14 +50,10 @@ private:
     QSet<qint64> dropOwnZones(qint64 sequence, const QString &keep);
     void raiseSerial(qint64 domainId);
     QString soaContent(const QString &zone, qint64 serial) const;
-    void begin();
-    void commit();
-    void rollback();
 
     PublishSettings FSettings;
     const IClock &FClock;
     ZoneSchema::Dialect FDialect = ZoneSchema::Dialect::SQLite;
     QString FConnectionName;
-    QHash<QString, QSqlQuery> FStatements;
-    bool FInBatch = false;
+    SqlConnection FSql;
 };

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <unordered_map>
+
+class QSqlError;
+class SqlConnection;
+
+// Qt binds a null QString as SQL NULL; NOT NULL text columns hold '' instead.
+inline QVariant sqlText(const QString &value)
+{
+    return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
+}
+
+// An empty text as SQL NULL, for columns where NULL means "none".
+inline QVariant sqlNullable(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+// One prepared statement of a SqlConnection: bind, run, read. Every failure goes through the
+// connection's one error path.
+class SqlStatement
+{
+public:
+    SqlStatement(QSqlQuery &query, const SqlConnection &connection)
+        : FQuery(query), FConnection(connection)
+    {}
+
+    // Binds the values to the positional placeholders, in order from the first.
+    template <typename... Values> SqlStatement &bind(const Values &...values)
+    {
+        int index = 0;
+        (FQuery.bindValue(index++, QVariant(values)), ...);
+        return *this;
+    }
+    SqlStatement &bindName(const QString &placeholder, const QVariant &value);
+
+    // Runs the statement and keeps its rows for next() and value().
+    SqlStatement &run();
+    // Runs a statement whose rows nobody reads, and releases it.
+    void execute();
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant scalar();
+    // Whether the statement yields any row.
+    bool exists();
+    // The id an INSERT ... RETURNING id hands back; no row is a failure.
+    qint64 returnedId();
+    // Runs the statement and calls read(*this) on every row.
+    template <typename Read> void forEachRow(Read read)
+    {
+        run();
+        while (FQuery.next())
+            read(*this);
+        FQuery.finish();
+    }
+
+    bool next() { return FQuery.next(); }
+    QVariant value(int column) const { return FQuery.value(column); }
+    QVariant lastInsertId() const { return FQuery.lastInsertId(); }
+    void finish() { FQuery.finish(); }
+
+private:
+    QSqlQuery &FQuery;
+    const SqlConnection &FConnection;
+};
+
+// The statements of one database connection, each prepared once and run with bound values so
+// that no outside text ever becomes SQL. A failure logs the driver's first lines under
+// logPrefix and throws a QuillonError with the fixed message, so neither the caller nor a
+// client ever sees a bound value (a key, an answer) in an error.
+class SqlConnection
+{
+public:
+    SqlConnection(QString logPrefix, QString message);
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    void attach(const QSqlDatabase &database);
+    // Drops the prepared statements and the reference to the connection, so it can be removed.
+    void detach();
+    QSqlDatabase database() const { return FDatabase; }
+
+    SqlStatement prepare(const QString &sql);
+    SqlStatement prepare(const char *sql) { return prepare(QString::fromLatin1(sql)); }
+    // Fixed statements without values (schema, pragmas), run as they stand.
+    void execAll(const QStringList &statements);
+
+    // By default the driver's transactions; with a begin statement (SQLite's BEGIN IMMEDIATE)
+    // that statement, then COMMIT or ROLLBACK, run as SQL.
+    void setBeginStatement(const QString &sql) { FBeginStatement = sql; }
+    // Transactions nest: only the outermost begins, commits or rolls back.
+    void begin();
+    void commit();
+    // Never throws; a failure is only logged.
+    void rollback();
+
+    [[noreturn]] void fail(const QSqlError &error) const;
+
+private:
+    QSqlDatabase FDatabase;
+    QString FLogPrefix;
+    QString FMessage;
+    QString FBeginStatement;
+    // Node-based, so a statement in use stays put while others are prepared.
+    std::unordered_map<QString, QSqlQuery> FStatements;
+    int FDepth = 0;
+};
+
+// Rolls back unless committed, so a failed operation leaves the database as it was.
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(SqlConnection &connection) : FConnection(connection)
+    {
+        FConnection.begin();
+    }
+    ~SqlTransaction()
+    {
+        if (!FDone)
+            FConnection.rollback();
+    }
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    void commit()
+    {
+        FConnection.commit();
+        FDone = true;
+    }
+
+private:
+    SqlConnection &FConnection;
+    bool FDone = false;
+};
