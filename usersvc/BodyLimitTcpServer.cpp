@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // Room for the request line and headers on top of the body.
@@ -61,11 +62,12 @@ public:
     }
     ~ConnectionGuard() override { leave(); }
 
-    // No longer counted; also while the server itself goes away.
+    // No longer counted. A guard that has left forgets its server: its socket may outlive the
+    // count and be deleted only while the server itself is being destroyed.
     void leave()
     {
-        if (FServer)
-            FServer->release(this);
+        if (BodyLimitTcpServer *server = std::exchange(FServer, nullptr))
+            server->release(this);
     }
 
     void reset()

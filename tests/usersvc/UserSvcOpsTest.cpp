@@ -208,6 +208,12 @@ class UserSvcHeldConnectionsTest : public ::testing::TestWithParam<HeldConnectio
 
 TEST_P(UserSvcHeldConnectionsTest, NormalCallIsAnsweredWhileIdleConnectionsAreHeld)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks open a pipe to test memory; without a free descriptor they
+    // report every virtual call as a bad object.
+    if (GetParam().descriptorsRunOut)
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     QTemporaryDir dir;
     // Few descriptors for the service: the held connections are more than it can keep open.
     Service svc(QStringList{QStringLiteral("--db"), dir.filePath(QStringLiteral("svc.sqlite")),
@@ -241,7 +247,7 @@ TEST_P(UserSvcHeldConnectionsTest, NormalCallIsAnsweredWhileIdleConnectionsAreHe
     EXPECT_LT(cpuUsed, sysconf(_SC_CLK_TCK) * 3 / 10) << cpuUsed << " ticks";
     for (int fd : held)
         ::close(fd);
-    EXPECT_EQ(svc.stop(), 0);
+    EXPECT_EQ(svc.stop(), 0) << qPrintable(svc.log());
     EXPECT_EQ(svc.log().contains(QStringLiteral("cannot accept a connection")),
               GetParam().descriptorsRunOut)
         << qPrintable(svc.log());
