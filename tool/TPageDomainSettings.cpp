@@ -155,25 +155,32 @@ void TPageDomainSettings::Refresh()
 
 void TPageDomainSettings::TypeChanged()
 {
-    State().EditUser([this](const TXMLUserInfoType &user) {
-        for (int i = 0; i < F.Types.size(); ++i) {
-            if (F.Types[i]->isChecked())
-                (user.*FDesign.SetType)(FDesign.TypeCodes[i]);
-        }
+    // The edit takes what it writes by value: it runs inside the state, not on the page.
+    QList<qint32> codes;
+    for (int i = 0; i < F.Types.size(); ++i) {
+        if (F.Types[i]->isChecked())
+            codes.append(FDesign.TypeCodes[i]);
+    }
+    const auto setType = FDesign.SetType;
+    State().EditUser([setType, codes](const TXMLUserInfoType &user) {
+        for (const qint32 code : codes)
+            (user.*setType)(code);
     });
 }
 
 void TPageDomainSettings::AddressChanged()
 {
-    State().EditUser([this](const TXMLUserInfoType &user) {
-        (user.*FDesign.SetAddress)(qint32(F.Address->IPAddress()));
-    });
+    const auto setAddress = FDesign.SetAddress;
+    const qint32 address = qint32(F.Address->IPAddress());
+    State().EditUser(
+        [setAddress, address](const TXMLUserInfoType &user) { (user.*setAddress)(address); });
 }
 
 void TPageDomainSettings::URLChanged()
 {
-    State().EditUser(
-        [this](const TXMLUserInfoType &user) { (user.*FDesign.SetURL)(F.URL->text()); });
+    const auto setURL = FDesign.SetURL;
+    const QString url = F.URL->text();
+    State().EditUser([setURL, url](const TXMLUserInfoType &user) { (user.*setURL)(url); });
 }
 
 void TPageDomainSettings::TemplateChosen()
