@@ -1,5 +1,6 @@
 #include "usersvc/BodyLimitTcpServer.h"
 
+#include "usersvc/ClientAddress.h"
 #include "usersvc/RequestLog.h"
 
 #include <QAbstractHttpServer>
@@ -223,16 +224,8 @@ BodyLimitTcpServer::~BodyLimitTcpServer()
 
 QString BodyLimitTcpServer::addressKey(const QHostAddress &address)
 {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        return QHostAddress(v4).toString();
-    if (address.protocol() != QAbstractSocket::IPv6Protocol)
-        return address.toString();
-    Q_IPV6ADDR bytes = address.toIPv6Address();
-    for (int i = 8; i < 16; ++i)
-        bytes[i] = 0;
-    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+    // The same buckets as the sign-in and creation limits, so one client is one client everywhere.
+    return ClientAddress::bucketOf(address.toString());
 }
 
 void BodyLimitTcpServer::incomingConnection(qintptr socketDescriptor)
