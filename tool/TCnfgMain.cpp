@@ -17,7 +17,6 @@
 
 namespace {
 const QString OverSound = QStringLiteral("Over.wav");
-const QString ClickSound = QStringLiteral("Click.wav");
 
 QPixmap Picture(const QString &name)
 {

@@ -12,10 +12,6 @@
 
 #include <QDir>
 
-namespace {
-const QString ClickSound = QStringLiteral("Click.wav");
-} // namespace
-
 TPageDnsPro::TPageDnsPro(IPageNavigator &navigator, QWidget *parent)
     : TBaseFrame(navigator, parent), ui(std::make_unique<Ui::TPageDnsPro>())
 {

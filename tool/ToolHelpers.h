@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// The sound of a click on a page button or a tab, a file beside the programs.
+inline const QString ClickSound = QStringLiteral("Click.wav");
+
 // The parts of a domain name under one of the free parent domains.
 struct TDNPart
 {

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+// The namespace of the service's own types (TSecuProps, EServerObject).
+inline const QString UserSoapTypeNs = QStringLiteral("urn:UserSoapType");
+
 struct SoapParam
 {
     QString name;

@@ -10,7 +10,6 @@
 #include <functional>
 
 namespace {
-const QString TypeNs = QStringLiteral("urn:UserSoapType");
 
 // Faults about the request itself rather than about the account.
 class RequestError : public QuillonError
@@ -59,7 +58,7 @@ public:
         using P = UserServiceCore::SecuProperty;
         const SoapParam &p = get(name);
         if (p.nil ||
-            (!p.typeName.isEmpty() && (p.typeName != u"TSecuProps" || p.typeNamespace != TypeNs)))
+            (!p.typeName.isEmpty() && (p.typeName != u"TSecuProps" || p.typeNamespace != UserSoapTypeNs)))
             wrongType(name);
         const QString value = p.text.trimmed();
         if (value == u"spEmail")

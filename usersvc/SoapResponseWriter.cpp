@@ -9,7 +9,6 @@ namespace {
 const QString Xsd = QStringLiteral("http://www.w3.org/1999/XMLSchema");
 const QString Xsi = QStringLiteral("http://www.w3.org/1999/XMLSchema-instance");
 const QString Enc = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
-const QString TypeNs = QStringLiteral("urn:UserSoapType");
 
 QByteArray envelope(const std::function<void(QXmlStreamWriter &)> &body)
 {
@@ -80,7 +79,7 @@ QByteArray SoapResponseWriter::string(const QString &operation, const QString &v
 QByteArray SoapResponseWriter::stringArray(const QString &operation, const QStringList &values)
 {
     return response(operation, [&](QXmlStreamWriter &w) {
-        w.writeNamespace(TypeNs, QStringLiteral("NS2"));
+        w.writeNamespace(UserSoapTypeNs, QStringLiteral("NS2"));
         w.writeStartElement(QStringLiteral("return"));
         w.writeAttribute(Xsi, QStringLiteral("type"), QStringLiteral("NS2:TMultiString"));
         w.writeAttribute(Enc, QStringLiteral("arrayType"),
@@ -101,8 +100,8 @@ QByteArray SoapResponseWriter::fault(FaultCode code, const QString &message, con
                                                             : QStringLiteral("SOAP-ENV:Server"));
         w.writeTextElement(QStringLiteral("faultstring"), message);
         w.writeStartElement(QStringLiteral("detail"));
-        w.writeNamespace(TypeNs, QStringLiteral("NS2"));
-        w.writeStartElement(TypeNs, QStringLiteral("EServerObject"));
+        w.writeNamespace(UserSoapTypeNs, QStringLiteral("NS2"));
+        w.writeStartElement(UserSoapTypeNs, QStringLiteral("EServerObject"));
         w.writeAttribute(Xsi, QStringLiteral("type"), QStringLiteral("NS2:EServerObject"));
         typed(w, QStringLiteral("Source"), QStringLiteral("xsd:string"), source);
         typed(w, QStringLiteral("ErrorCode"), QStringLiteral("xsd:int"),

@@ -5,11 +5,12 @@
 
 #include <QXmlStreamReader>
 
-namespace {
-[[noreturn]] void Fail(const QString &why)
+void FailInvalidReply(const QString &why)
 {
     throw QuillonError(QStringLiteral("Invalid reply from the user service: %1").arg(why));
 }
+
+namespace {
 
 std::unique_ptr<TSoapNode> NewNode(const QXmlStreamReader &reader)
 {
@@ -30,10 +31,10 @@ TSoapDocument::TSoapDocument(const QByteArray &data)
 {
     Parse(data);
     if (!FRoot->Is(QString::fromUtf16(SoapEnvelopeNs), QStringLiteral("Envelope")))
-        Fail(QStringLiteral("not a SOAP envelope"));
+        FailInvalidReply(QStringLiteral("not a SOAP envelope"));
     FBody = FRoot->Child(QString::fromUtf16(SoapEnvelopeNs), QStringLiteral("Body"));
     if (FBody == nullptr)
-        Fail(QStringLiteral("the envelope has no body"));
+        FailInvalidReply(QStringLiteral("the envelope has no body"));
 }
 
 void TSoapDocument::Parse(const QByteArray &data)
@@ -44,14 +45,14 @@ void TSoapDocument::Parse(const QByteArray &data)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            Fail(QStringLiteral("document type declarations are not accepted"));
+            FailInvalidReply(QStringLiteral("document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
-            Fail(QStringLiteral("unknown entity"));
+            FailInvalidReply(QStringLiteral("unknown entity"));
         case QXmlStreamReader::StartElement: {
             if (open.size() >= MaxDepth)
-                Fail(QStringLiteral("elements nested too deeply"));
+                FailInvalidReply(QStringLiteral("elements nested too deeply"));
             if (++elements > MaxElements)
-                Fail(QStringLiteral("too many elements"));
+                FailInvalidReply(QStringLiteral("too many elements"));
             auto node = NewNode(reader);
             TSoapNode *raw = node.get();
             if (open.empty())
@@ -75,15 +76,15 @@ void TSoapDocument::Parse(const QByteArray &data)
         }
     }
     if (reader.hasError())
-        Fail(QStringLiteral("%1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber()));
+        FailInvalidReply(QStringLiteral("%1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber()));
     if (!FRoot)
-        Fail(QStringLiteral("empty document"));
+        FailInvalidReply(QStringLiteral("empty document"));
 }
 
 const TSoapNode &TSoapDocument::FirstEntry() const
 {
     if (FBody->Children.empty())
-        Fail(QStringLiteral("the body is empty"));
+        FailInvalidReply(QStringLiteral("the body is empty"));
     return *FBody->Children.front();
 }
 
@@ -94,10 +95,10 @@ const TSoapNode &TSoapDocument::Resolve(const TSoapNode &node) const
         if (current->Href.isEmpty())
             return *current;
         if (!current->Href.startsWith(QLatin1Char('#')))
-            Fail(QStringLiteral("external references are not supported"));
+            FailInvalidReply(QStringLiteral("external references are not supported"));
         current = FIds.value(current->Href.mid(1));
         if (current == nullptr)
-            Fail(QStringLiteral("a reference names no element"));
+            FailInvalidReply(QStringLiteral("a reference names no element"));
     }
-    Fail(QStringLiteral("references form a loop"));
+    FailInvalidReply(QStringLiteral("references form a loop"));
 }

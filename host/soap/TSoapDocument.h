@@ -6,6 +6,9 @@
 #include <QHash>
 #include <memory>
 
+// Throws the QuillonError that every unreadable reply gives, naming what was wrong.
+[[noreturn]] void FailInvalidReply(const QString &why);
+
 // A SOAP envelope read into a bounded tree, with references (href="#id") resolvable.
 // Refuses document type declarations, so no entity is ever expanded.
 class TSoapDocument

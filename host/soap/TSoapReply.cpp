@@ -4,11 +4,6 @@
 #include "host/soap/SoapNames.h"
 
 namespace {
-[[noreturn]] void Fail(const QString &why)
-{
-    throw QuillonError(QStringLiteral("Invalid reply from the user service: %1").arg(why));
-}
-
 const TSoapNode *FaultOf(const TSoapDocument &document)
 {
     const TSoapNode &entry = document.FirstEntry();
@@ -46,7 +41,7 @@ const TSoapNode &TSoapReply::Return() const
 {
     const TSoapNode *result = FDocument.FirstEntry().ChildNamed(QStringLiteral("return"));
     if (result == nullptr)
-        Fail(QStringLiteral("the result is missing"));
+        FailInvalidReply(QStringLiteral("the result is missing"));
     return FDocument.Resolve(*result);
 }
 
@@ -55,7 +50,7 @@ qint32 TSoapReply::ReturnInt() const
     bool ok = false;
     const qint32 value = Return().Text.trimmed().toInt(&ok, 10);
     if (!ok)
-        Fail(QStringLiteral("the result is not an integer"));
+        FailInvalidReply(QStringLiteral("the result is not an integer"));
     return value;
 }
 
@@ -66,7 +61,7 @@ bool TSoapReply::ReturnBool() const
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    Fail(QStringLiteral("the result is not a boolean"));
+    FailInvalidReply(QStringLiteral("the result is not a boolean"));
 }
 
 QString TSoapReply::ReturnString() const
@@ -89,6 +84,6 @@ TMultiString TSoapReply::ReturnStringArray() const
 QString TSoapReply::StringOf(const TSoapNode &node) const
 {
     if (!node.Children.empty())
-        Fail(QStringLiteral("a text value holds elements"));
+        FailInvalidReply(QStringLiteral("a text value holds elements"));
     return node.Nil ? QString() : node.Text;
 }

@@ -1,4 +1,5 @@
 #include "host/net/TAsyncTimer.h"
+#include "tests/net/Patience.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int Patience = 5000;
 
 // Plain standard types: Qt's implicitly shared containers handed between threads confuse
 // ThreadSanitizer.

@@ -1,5 +1,6 @@
 #include "host/net/TInetAttempt.h"
 #include "tests/net/LoopbackTargets.h"
+#include "tests/net/Patience.h"
 #include "tests/net/QtPrinters.h"
 #include "tests/net/TestResolvers.h"
 
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int Patience = 5000;
 
 // An attempt whose verdicts are collected; names resolve from a small table only.
 class InetAttemptTest : public ::testing::Test

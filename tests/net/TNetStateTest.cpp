@@ -1,6 +1,7 @@
 #include "host/net/TNetState.h"
 #include "host/net/THostInfoResolver.h"
 #include "tests/net/LoopbackTargets.h"
+#include "tests/net/Patience.h"
 #include "tests/net/QtPrinters.h"
 #include "tests/net/TestResolvers.h"
 
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int Patience = 5000;
 
 struct TEvent
 {
