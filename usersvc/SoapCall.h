@@ -4,7 +4,7 @@
 #include <QString>
 
 // The namespace of the service's own types (TSecuProps, EServerObject).
-inline const QString UserSoapTypeNs = QStringLiteral("urn:UserSoapType");
+inline const QString ServiceTypeNs = QStringLiteral("urn:UserSoapType");
 
 struct SoapParam
 {

@@ -58,7 +58,7 @@ public:
         using P = UserServiceCore::SecuProperty;
         const SoapParam &p = get(name);
         if (p.nil ||
-            (!p.typeName.isEmpty() && (p.typeName != u"TSecuProps" || p.typeNamespace != UserSoapTypeNs)))
+            (!p.typeName.isEmpty() && (p.typeName != u"TSecuProps" || p.typeNamespace != ServiceTypeNs)))
             wrongType(name);
         const QString value = p.text.trimmed();
         if (value == u"spEmail")

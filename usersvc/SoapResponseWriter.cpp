@@ -79,7 +79,7 @@ QByteArray SoapResponseWriter::string(const QString &operation, const QString &v
 QByteArray SoapResponseWriter::stringArray(const QString &operation, const QStringList &values)
 {
     return response(operation, [&](QXmlStreamWriter &w) {
-        w.writeNamespace(UserSoapTypeNs, QStringLiteral("NS2"));
+        w.writeNamespace(ServiceTypeNs, QStringLiteral("NS2"));
         w.writeStartElement(QStringLiteral("return"));
         w.writeAttribute(Xsi, QStringLiteral("type"), QStringLiteral("NS2:TMultiString"));
         w.writeAttribute(Enc, QStringLiteral("arrayType"),
@@ -100,8 +100,8 @@ QByteArray SoapResponseWriter::fault(FaultCode code, const QString &message, con
                                                             : QStringLiteral("SOAP-ENV:Server"));
         w.writeTextElement(QStringLiteral("faultstring"), message);
         w.writeStartElement(QStringLiteral("detail"));
-        w.writeNamespace(UserSoapTypeNs, QStringLiteral("NS2"));
-        w.writeStartElement(UserSoapTypeNs, QStringLiteral("EServerObject"));
+        w.writeNamespace(ServiceTypeNs, QStringLiteral("NS2"));
+        w.writeStartElement(ServiceTypeNs, QStringLiteral("EServerObject"));
         w.writeAttribute(Xsi, QStringLiteral("type"), QStringLiteral("NS2:EServerObject"));
         typed(w, QStringLiteral("Source"), QStringLiteral("xsd:string"), source);
         typed(w, QStringLiteral("ErrorCode"), QStringLiteral("xsd:int"),
