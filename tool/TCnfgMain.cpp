@@ -4,6 +4,7 @@
 #include "common/QuillonError.h"
 #include "controls/TBGSource.h"
 #include "controls/TMessageBox.h"
+#include "controls/ScaledPicture.h"
 #include "controls/TPicBtn.h"
 #include "tool/HandlerGuard.h"
 #include "tool/PelloryText.h"
@@ -21,7 +22,7 @@ const QString ClickSound = QStringLiteral("Click.wav");
 
 QPixmap Picture(const QString &name)
 {
-    return QPixmap(QStringLiteral(":/pellory/%1.png").arg(name));
+    return LoadScaledPixmap(QStringLiteral(":/pellory/%1.png").arg(name));
 }
 
 void SetPictures(TPicBtn *button, const QString &stem, bool disabledPicture = false)
