@@ -80,8 +80,7 @@ void UseScaledLabelPictures(QWidget *root, const QString &folder, qreal ratio)
         if (name.contains(QLatin1Char('@')))
             continue;
         const QString path = dir.filePath(name);
-        const QImage small =
-            ReadPicture(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage small = ReadPicture(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPixmap twin;
         for (QLabel *label : labels) {
             if (label->pixmap().size() != small.size() ||

@@ -101,8 +101,11 @@ TEST(ScaledPictureLoad, ChoosesTheTwinAboveRatioOne)
         qreal Ratio;
         qreal PictureRatio;
         QColor Colour;
-    } cases[] = {{1.0, 1.0, Qt::red}, {1.25, 2.0, Qt::blue}, {1.5, 2.0, Qt::blue},
-                 {2.0, 2.0, Qt::blue}, {3.0, 2.0, Qt::blue}};
+    } cases[] = {{1.0, 1.0, Qt::red},
+                 {1.25, 2.0, Qt::blue},
+                 {1.5, 2.0, Qt::blue},
+                 {2.0, 2.0, Qt::blue},
+                 {3.0, 2.0, Qt::blue}};
     for (const auto &c : cases) {
         const QPixmap picture = LoadScaledPixmap(path, c.Ratio);
         EXPECT_EQ(picture.devicePixelRatio(), c.PictureRatio) << c.Ratio;
@@ -154,9 +157,9 @@ TEST(ScaledPictureLoad, LabelsTakeTheTwinOfTheirPicture)
 
     UseScaledLabelPictures(&page, folder, 2.0);
     EXPECT_EQ(known->pixmap().devicePixelRatio(), 2.0);
-    EXPECT_EQ(known->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-              QImage(folder + QStringLiteral("/IconKey@2x.png"))
-                  .convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(
+        known->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+        QImage(folder + QStringLiteral("/IconKey@2x.png")).convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(other->pixmap().devicePixelRatio(), 1.0);
 }
 
