@@ -2,9 +2,9 @@
 
 #include "common/Common.h"
 #include "common/QuillonError.h"
+#include "controls/ScaledPicture.h"
 #include "controls/TBGSource.h"
 #include "controls/TMessageBox.h"
-#include "controls/ScaledPicture.h"
 #include "controls/TPicBtn.h"
 #include "tool/HandlerGuard.h"
 #include "tool/PelloryText.h"
@@ -115,7 +115,9 @@ void TCnfgMain::FormCreate()
     setWindowTitle(LoadResText(PelloryText::ToolTitle));
     // The window stays usable without its picture: the User page must exist for the timer.
     RunGuarded([&] { BGSource1->LoadFromFile(GetAppPath() + QStringLiteral("background.bmp")); });
-    const QSize size = BGSource1->Bitmap().isNull() ? QSize(605, 441) : BGSource1->Bitmap().size();
+    const QSize size = BGSource1->Bitmap().isNull()
+                           ? QSize(605, 441)
+                           : BGSource1->Bitmap().deviceIndependentSize().toSize();
     setFixedSize(size);
     CenterOnScreen();
     ui->btnUser->SetChecked(true);
