@@ -38,10 +38,12 @@ const QPixmap *TBGBackground::ContentsPicture()
     if (FBackground.isNull())
         return nullptr;
     const QRect contents = FControl->contentsRect();
-    if (contents == QRect(QPoint(), FBackground.size()))
+    const qreal ratio = FBackground.devicePixelRatio();
+    if (contents == QRect(QPoint(), FBackground.deviceIndependentSize().toSize()))
         return &FBackground;
     if (FInnerOf != FBackground.cacheKey() || FInnerArea != contents) {
-        FInner = FBackground.copy(contents);
+        FInner = FBackground.copy(DevicePixels(contents, ratio));
+        FInner.setDevicePixelRatio(ratio);
         FInnerArea = contents;
         FInnerOf = FBackground.cacheKey();
     }
@@ -108,6 +110,12 @@ void TBGBackground::PaintFlatFace(QPainter &painter, const QWidget *control, boo
     painter.restore();
 }
 
+QRect TBGBackground::DevicePixels(const QRect &logical, qreal ratio)
+{
+    return QRect(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
+                 qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
 bool TBGBackground::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != FControl)
@@ -172,11 +180,16 @@ void TBGBackground::CopyFrom(const QPixmap &picture, const QRect &area)
         FBackground = QPixmap();
         return;
     }
-    // Parts of the control outside the source's picture stay transparent.
-    QPixmap copy(area.size());
+    // Parts of the control outside the source's picture stay transparent. The copy keeps the
+    // source's pixels one for one: a picture of ratio 2 gives a copy of ratio 2, whose
+    // rectangle in device pixels is whole because the control's place is.
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect device = DevicePixels(area, ratio);
+    QPixmap copy(device.size());
+    copy.setDevicePixelRatio(ratio);
     copy.fill(Qt::transparent);
     QPainter painter(&copy);
-    painter.drawPixmap(QPoint(0, 0), picture, area);
+    painter.drawPixmap(QRectF(QPointF(0, 0), QSizeF(area.size())), picture, QRectF(device));
     painter.end();
     FBackground = copy;
 }
@@ -200,6 +213,9 @@ void TBGBackground::Paint()
     if (FBackground.isNull())
         return;
     QPainter painter(FControl);
+    // Between ratios (a picture of ratio 2 on a screen of 1.5) the copy is scaled like the
+    // window's own picture under it, so their pixels agree.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(0, 0, FBackground);
 }
 

@@ -49,6 +49,8 @@ public:
     // The flat face of buttons and combo boxes: a thin rounded border (the highlight colour
     // while focused) and a faint tint while the mouse is over it or it is pressed.
     static void PaintFlatFace(QPainter &painter, const QWidget *control, bool pressed);
+    // A rectangle of device-independent pixels in the pixels of a picture of `ratio`.
+    static QRect DevicePixels(const QRect &logical, qreal ratio);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

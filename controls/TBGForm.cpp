@@ -21,5 +21,6 @@ void TBGForm::paintEvent(QPaintEvent *event)
     if (!background || background->isNull())
         return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(0, 0, *background);
 }

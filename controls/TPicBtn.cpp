@@ -89,7 +89,7 @@ const QPixmap *TPicBtn::GetBackground() const
 
 QSize TPicBtn::sizeHint() const
 {
-    return FPicIdle.isNull() ? QSize(75, 25) : FPicIdle.size();
+    return FPicIdle.isNull() ? QSize(75, 25) : FPicIdle.deviceIndependentSize().toSize();
 }
 
 void TPicBtn::SetPicState(TPicState state)
@@ -129,17 +129,22 @@ void TPicBtn::ApplyAutoSize()
 {
     if (!FAutoSize || FPicIdle.isNull())
         return;
-    const QPixmap &picture = CurrentPicture();
-    if (picture.width() > 0 && picture.height() > 0 && picture.size() != size())
-        resize(picture.size());
+    const QSize pictureSize = CurrentPicture().deviceIndependentSize().toSize();
+    if (!pictureSize.isEmpty() && pictureSize != size())
+        resize(pictureSize);
 }
 
 QImage TPicBtn::WorkImage() const
 {
     const QPixmap &picture = CurrentPicture();
-    if (!FStretch)
-        return picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    QImage work(size(), QImage::Format_ARGB32);
+    const qreal ratio = picture.devicePixelRatio();
+    if (!FStretch) {
+        QImage work = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        work.setDevicePixelRatio(ratio);
+        return work;
+    }
+    QImage work(size() * ratio, QImage::Format_ARGB32);
+    work.setDevicePixelRatio(ratio);
     work.fill(Qt::transparent);
     QPainter painter(&work);
     painter.drawPixmap(rect(), picture);
@@ -154,6 +159,8 @@ void TPicBtn::paintEvent(QPaintEvent *)
         PaintCaption(painter);
     } else {
         const QImage work = WorkImage();
+        // A twice-size picture drawn on a screen of ratio 1.5 is scaled down smoothly.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         switch (FPicStyle) {
         case psTransparent:
             PaintTransparent(painter, work);
@@ -161,7 +168,12 @@ void TPicBtn::paintEvent(QPaintEvent *)
         case psFastCrop:
         case psNiceCrop:
             ApplyCrop(work);
-            painter.drawImage(0, 0, work);
+            // The shape is cut in whole widget pixels; a finer picture's crop-coloured pixels
+            // inside that shape let the picture under the button show.
+            if (work.devicePixelRatio() != 1.0)
+                PaintTransparent(painter, work);
+            else
+                painter.drawImage(0, 0, work);
             break;
         case psNormal:
             painter.drawImage(0, 0, work);
@@ -203,13 +215,14 @@ void TPicBtn::ApplyCrop(const QImage &work)
         return;
     }
     const QRgb key = work.pixel(0, 0);
+    const qreal ratio = work.devicePixelRatio();
     if (FPicStyle == psNiceCrop) {
-        setMask(RegionByPixels(work, key));
+        setMask(RegionInWidgetPixels(RegionByPixels(work, key), ratio));
         return;
     }
     const std::optional<QRegion> outline = RegionByOutline(work, key);
     if (outline)
-        setMask(*outline);
+        setMask(RegionInWidgetPixels(*outline, ratio));
     else
         ResetWindowRegion(this);
 }

@@ -32,7 +32,7 @@ void DrawCell(QPainter &painter, const QRect &rect, const QPixmap *icon, int gap
     int x = rect.left() + 2;
     if (icon) {
         painter.drawPixmap(x, rect.top(), *icon);
-        x += icon->width() + gap;
+        x += qRound(icon->deviceIndependentSize().width()) + gap;
     }
     const QRect textRect(x, rect.top() + 1, rect.right() - x + 1, rect.height() - 1);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

@@ -63,6 +63,8 @@ protected:
         });
     }
 
+    bool event(QEvent *event) override;
+
     IPageNavigator &Navigator() const { return FNavigator; }
     TToolState &State() const;
 

@@ -2,6 +2,7 @@
 
 #include "common/Common.h"
 #include "common/QuillonError.h"
+#include "controls/ScaledPicture.h"
 #include "controls/TBGSource.h"
 #include "controls/TMessageBox.h"
 #include "controls/TPicBtn.h"
@@ -20,7 +21,7 @@ const QString OverSound = QStringLiteral("Over.wav");
 
 QPixmap Picture(const QString &name)
 {
-    return QPixmap(QStringLiteral(":/pellory/%1.png").arg(name));
+    return LoadScaledPixmap(QStringLiteral(":/pellory/%1.png").arg(name));
 }
 
 void SetPictures(TPicBtn *button, const QString &stem, bool disabledPicture = false)
@@ -113,7 +114,9 @@ void TCnfgMain::FormCreate()
     setWindowTitle(LoadResText(PelloryText::ToolTitle));
     // The window stays usable without its picture: the User page must exist for the timer.
     RunGuarded([&] { BGSource1->LoadFromFile(GetAppPath() + QStringLiteral("background.bmp")); });
-    const QSize size = BGSource1->Bitmap().isNull() ? QSize(605, 441) : BGSource1->Bitmap().size();
+    const QSize size = BGSource1->Bitmap().isNull()
+                           ? QSize(605, 441)
+                           : BGSource1->Bitmap().deviceIndependentSize().toSize();
     setFixedSize(size);
     CenterOnScreen();
     ui->btnUser->SetChecked(true);

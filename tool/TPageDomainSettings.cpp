@@ -1,6 +1,7 @@
 #include "tool/TPageDomainSettings.h"
 
 #include "common/ProductSettings.h"
+#include "controls/ScaledPicture.h"
 #include "controls/TBGLabel.h"
 #include "tool/IPageNavigator.h"
 #include "tool/TToolState.h"
@@ -99,7 +100,7 @@ void TPageDomainSettings::ArrangeWizardButton(QAbstractButton *button)
     layout->setSpacing(1);
     auto *caption = new TBGLabel(QStringLiteral("Wizard..."), button);
     auto *picture = new TBGLabel(button);
-    picture->setPixmap(QPixmap(QStringLiteral(":/pellory/Wizard24.png")));
+    picture->setPixmap(LoadScaledPixmap(QStringLiteral(":/pellory/Wizard24.png")));
     for (TBGLabel *label : {caption, picture}) {
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

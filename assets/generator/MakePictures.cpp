@@ -15,9 +15,9 @@
 
 namespace {
 
-QImage NewTrayImage()
+QImage NewTrayImage(qreal scale)
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
+    QImage image = Canvas(16, 16, QImage::Format_ARGB32, scale);
     image.fill(Qt::transparent);
     return image;
 }
@@ -36,9 +36,9 @@ QPen Stroke(const QColor &colour, qreal width)
 }
 
 // Signed in: a green disc with a white tick.
-QImage SignedIn()
+QImage SignedIn(qreal scale)
 {
-    QImage image = NewTrayImage();
+    QImage image = NewTrayImage(scale);
     QPainter p(&image);
     Disc(p, QColor(0x2e, 0xa0, 0x43), QColor(0x14, 0x5a, 0x22));
     p.setPen(Stroke(Qt::white, 2.2));
@@ -47,9 +47,9 @@ QImage SignedIn()
 }
 
 // A call under way: a blue disc with two white arrows, up and down.
-QImage CallUnderWay()
+QImage CallUnderWay(qreal scale)
 {
-    QImage image = NewTrayImage();
+    QImage image = NewTrayImage(scale);
     QPainter p(&image);
     Disc(p, QColor(0x1f, 0x6f, 0xd1), QColor(0x0d, 0x3b, 0x78));
     p.setPen(Stroke(Qt::white, 1.6));
@@ -61,9 +61,9 @@ QImage CallUnderWay()
 }
 
 // Error: a red disc with a white exclamation mark.
-QImage Error()
+QImage Error(qreal scale)
 {
-    QImage image = NewTrayImage();
+    QImage image = NewTrayImage(scale);
     QPainter p(&image);
     Disc(p, QColor(0xd3, 0x2f, 0x2f), QColor(0x7a, 0x12, 0x12));
     p.setPen(Stroke(Qt::white, 2.2));
@@ -75,9 +75,9 @@ QImage Error()
 }
 
 // Signed out: a grey ring with a dark bar, clearly dimmer than the other three.
-QImage SignedOut()
+QImage SignedOut(qreal scale)
 {
-    QImage image = NewTrayImage();
+    QImage image = NewTrayImage(scale);
     QPainter p(&image);
     Disc(p, QColor(0xd0, 0xd0, 0xd0), QColor(0x60, 0x60, 0x60));
     p.setPen(Stroke(QColor(0x50, 0x50, 0x50), 2.2));
@@ -87,19 +87,20 @@ QImage SignedOut()
 
 // The About picture: a title band with a quill and the product name; the labels go over the
 // light area below it (version at y 80, maker 100, home page 120, state 180).
-QImage About()
+QImage About(qreal scale)
 {
-    QImage image(380, 230, QImage::Format_RGB32);
+    const int width = 380, height = 230;
+    QImage image = Canvas(width, height, QImage::Format_RGB32, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient body(0, 0, 0, image.height());
+    QLinearGradient body(0, 0, 0, height);
     body.setColorAt(0, QColor(0xf7, 0xf9, 0xfc));
     body.setColorAt(1, QColor(0xdf, 0xe8, 0xf3));
-    p.fillRect(image.rect(), body);
-    QLinearGradient band(0, 0, image.width(), 0);
+    p.fillRect(QRect(0, 0, width, height), body);
+    QLinearGradient band(0, 0, width, 0);
     band.setColorAt(0, QColor(0x16, 0x3a, 0x6b));
     band.setColorAt(1, QColor(0x2f, 0x74, 0xc0));
-    p.fillRect(QRect(0, 0, image.width(), 66), band);
+    p.fillRect(QRect(0, 0, width, 66), band);
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xff, 0xff, 0xff, 230));
@@ -121,7 +122,7 @@ QImage About()
                QStringLiteral("your domain, pointed at your machine"));
 
     p.setPen(QPen(QColor(0xa8, 0xbb, 0xd3), 1));
-    p.drawLine(16, 160, image.width() - 16, 160);
+    p.drawLine(16, 160, width - 16, 160);
     return image;
 }
 
@@ -137,15 +138,21 @@ int main(int argc, char **argv)
     const QString pellory = assets + QStringLiteral("/pellory/");
     QDir().mkpath(pictures);
     QDir().mkpath(pellory);
-    bool ok = SavePicture(SignedIn(), pictures + QStringLiteral("TraySignedIn.png"), "PNG");
-    ok = SavePicture(CallUnderWay(), pictures + QStringLiteral("TrayCall.png"), "PNG") && ok;
-    ok = SavePicture(Error(), pictures + QStringLiteral("TrayError.png"), "PNG") && ok;
-    ok = SavePicture(SignedOut(), pictures + QStringLiteral("TraySignedOut.png"), "PNG") && ok;
-    ok = SavePicture(About(), assets + QStringLiteral("/About.bmp"), "BMP") && ok;
-    ok = SavePicture(PelloryBackground(), assets + QStringLiteral("/background.bmp"), "BMP") && ok;
+    bool ok = true;
+    for (const qreal scale : PictureScales) {
+        const auto save = [&](const QImage &image, const QString &path, const char *format) {
+            ok = SavePicture(image, ScaledName(path, scale), format) && ok;
+        };
+        save(SignedIn(scale), pictures + QStringLiteral("TraySignedIn.png"), "PNG");
+        save(CallUnderWay(scale), pictures + QStringLiteral("TrayCall.png"), "PNG");
+        save(Error(scale), pictures + QStringLiteral("TrayError.png"), "PNG");
+        save(SignedOut(scale), pictures + QStringLiteral("TraySignedOut.png"), "PNG");
+        save(About(scale), assets + QStringLiteral("/About.bmp"), "BMP");
+        save(PelloryBackground(scale), assets + QStringLiteral("/background.bmp"), "BMP");
+        ok = SavePelloryButtons(pellory, scale) && ok;
+        ok = SavePelloryIcons(pellory, scale) && ok;
+    }
     ok = SaveBytes(OverSound(), assets + QStringLiteral("/Over.wav")) && ok;
     ok = SaveBytes(ClickSound(), assets + QStringLiteral("/Click.wav")) && ok;
-    ok = SavePelloryButtons(pellory) && ok;
-    ok = SavePelloryIcons(pellory) && ok;
     return ok ? 0 : 1;
 }

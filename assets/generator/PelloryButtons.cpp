@@ -32,9 +32,9 @@ QLinearGradient Vertical(const QColor &top, const QColor &bottom, qreal height)
 }
 
 // A side-column button: flat on the column until the mouse comes, solid accent when checked.
-QImage PageButton(const QString &caption, TGlyph glyph, TLook look)
+QImage PageButton(const QString &caption, TGlyph glyph, TLook look, qreal scale)
 {
-    QImage image(137, 31, QImage::Format_RGB32);
+    QImage image = Canvas(137, 31, QImage::Format_RGB32, scale);
     image.fill(Palette::Column);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -94,9 +94,9 @@ TDialogLook DialogLook(bool primary, TLook look)
     }
 }
 
-QImage DialogButton(const QString &caption, bool primary, TLook look)
+QImage DialogButton(const QString &caption, bool primary, TLook look, qreal scale)
 {
-    QImage image(92, 30, QImage::Format_RGB32);
+    QImage image = Canvas(92, 30, QImage::Format_RGB32, scale);
     image.fill(Palette::Column);
     const TDialogLook colours = DialogLook(primary, look);
     QPainter p(&image);
@@ -113,9 +113,9 @@ QImage DialogButton(const QString &caption, bool primary, TLook look)
 }
 
 // The maker's home page as a link; the pill only shows under the mouse.
-QImage CompanyLink(bool over)
+QImage CompanyLink(bool over, qreal scale)
 {
-    QImage image(207, 20, QImage::Format_RGB32);
+    QImage image = Canvas(207, 20, QImage::Format_RGB32, scale);
     image.fill(Palette::Column);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -150,7 +150,7 @@ const char *LookName(TLook look)
     return "";
 }
 
-bool SavePageButtons(const QString &folder)
+bool SavePageButtons(const QString &folder, qreal scale)
 {
     const struct
     {
@@ -166,25 +166,28 @@ bool SavePageButtons(const QString &folder)
     for (const auto &page : pages) {
         for (const TLook look : {TLook::Idle, TLook::Over, TLook::Down, TLook::Check}) {
             const QString name = QStringLiteral("Page%1%2.png").arg(page.Name, LookName(look));
-            ok =
-                SavePicture(PageButton(page.Caption, page.Glyph, look), folder + name, "PNG") && ok;
+            ok = SavePicture(PageButton(page.Caption, page.Glyph, look, scale),
+                             folder + ScaledName(name, scale), "PNG") &&
+                 ok;
         }
     }
     return ok;
 }
 
-bool SaveDialogButtons(const QString &folder)
+bool SaveDialogButtons(const QString &folder, qreal scale)
 {
     bool ok = true;
     for (const char *caption : {"OK", "Cancel", "Apply"}) {
         const bool primary = qstrcmp(caption, "OK") == 0;
         for (const TLook look : {TLook::Idle, TLook::Over, TLook::Down}) {
             const QString name = QStringLiteral("Btn%1%2.png").arg(caption, LookName(look));
-            ok = SavePicture(DialogButton(caption, primary, look), folder + name, "PNG") && ok;
+            ok = SavePicture(DialogButton(caption, primary, look, scale),
+                             folder + ScaledName(name, scale), "PNG") &&
+                 ok;
         }
     }
-    return SavePicture(DialogButton(QStringLiteral("Apply"), false, TLook::Disabled),
-                       folder + QStringLiteral("BtnApplyDisabled.png"), "PNG") &&
+    return SavePicture(DialogButton(QStringLiteral("Apply"), false, TLook::Disabled, scale),
+                       folder + ScaledName(QStringLiteral("BtnApplyDisabled.png"), scale), "PNG") &&
            ok;
 }
 
@@ -192,24 +195,25 @@ bool SaveDialogButtons(const QString &folder)
 
 // Header band with the wordmark, the side column behind the page buttons, the calm page, and
 // the bottom band behind OK, Cancel, Apply and the company link.
-QImage PelloryBackground()
+QImage PelloryBackground(qreal scale)
 {
-    QImage image(605, 441, QImage::Format_RGB32);
+    const int width = 605;
+    QImage image = Canvas(width, 441, QImage::Format_RGB32, scale);
     image.fill(Palette::Page);
     QPainter p(&image);
-    QLinearGradient band(0, 0, image.width(), 0);
+    QLinearGradient band(0, 0, width, 0);
     band.setColorAt(0, Palette::BandDark);
     band.setColorAt(1, Palette::BandLight);
-    p.fillRect(QRect(0, 0, image.width(), 64), band);
+    p.fillRect(QRect(0, 0, width, 64), band);
     p.fillRect(QRect(0, 64, 156, 321), Palette::Column);
     p.fillRect(QRect(155, 64, 1, 321), Palette::Hairline);
-    p.fillRect(QRect(0, 386, image.width(), 55), Palette::Column);
-    p.fillRect(QRect(0, 385, image.width(), 1), Palette::Hairline);
+    p.fillRect(QRect(0, 386, width, 55), Palette::Column);
+    p.fillRect(QRect(0, 385, width, 1), Palette::Hairline);
     // A soft shadow under the header keeps the page from looking pasted on.
     QLinearGradient shade(0, 64, 0, 70);
     shade.setColorAt(0, QColor(0x16, 0x3a, 0x6b, 40));
     shade.setColorAt(1, QColor(0x16, 0x3a, 0x6b, 0));
-    p.fillRect(QRect(0, 64, image.width(), 6), shade);
+    p.fillRect(QRect(0, 64, width, 6), shade);
 
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -227,11 +231,13 @@ QImage PelloryBackground()
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
-bool SavePelloryButtons(const QString &folder)
+bool SavePelloryButtons(const QString &folder, qreal scale)
 {
-    const bool pages = SavePageButtons(folder);
-    const bool dialog = SaveDialogButtons(folder);
-    return SavePicture(CompanyLink(false), folder + QStringLiteral("CompanyLinkIdle.png"), "PNG") &&
-           SavePicture(CompanyLink(true), folder + QStringLiteral("CompanyLinkOver.png"), "PNG") &&
+    const bool pages = SavePageButtons(folder, scale);
+    const bool dialog = SaveDialogButtons(folder, scale);
+    return SavePicture(CompanyLink(false, scale),
+                       folder + ScaledName(QStringLiteral("CompanyLinkIdle.png"), scale), "PNG") &&
+           SavePicture(CompanyLink(true, scale),
+                       folder + ScaledName(QStringLiteral("CompanyLinkOver.png"), scale), "PNG") &&
            pages && dialog;
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-QImage Transparent(int size)
+QImage Transparent(int size, qreal scale)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
+    QImage image = Canvas(size, size, QImage::Format_ARGB32, scale);
     image.fill(Qt::transparent);
     return image;
 }
@@ -41,9 +41,9 @@ struct TGroupIcon
 };
 
 // Group box icons: a rounded tile in the accent colour with a white glyph.
-QImage GroupIcon(const TGroupIcon &icon)
+QImage GroupIcon(const TGroupIcon &icon, qreal scale)
 {
-    QImage image = Transparent(32);
+    QImage image = Transparent(32, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient tile(0, 1, 0, 31);
@@ -72,9 +72,10 @@ void PlusBadge(QPainter &p)
     p.fillRect(QRect(9, 11, 5, 1), Qt::white);
 }
 
-QImage SmallIcon(TGlyph glyph, const QColor &ink, qreal weight = 2.3, bool plus = false)
+QImage SmallIcon(qreal scale, TGlyph glyph, const QColor &ink, qreal weight = 2.3,
+                 bool plus = false)
 {
-    QImage image = Transparent(16);
+    QImage image = Transparent(16, scale);
     QPainter p(&image);
     DrawGlyph(p, glyph, QRectF(0, 0, 16, 16), ink, weight);
     if (plus)
@@ -82,9 +83,9 @@ QImage SmallIcon(TGlyph glyph, const QColor &ink, qreal weight = 2.3, bool plus 
     return image;
 }
 
-QImage StateDot(const QColor &colour)
+QImage StateDot(const QColor &colour, qreal scale)
 {
-    QImage image = Transparent(16);
+    QImage image = Transparent(16, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient shine(QPointF(6.5, 6), 7);
@@ -96,18 +97,18 @@ QImage StateDot(const QColor &colour)
     return image;
 }
 
-QImage Wizard()
+QImage Wizard(qreal scale)
 {
-    QImage image = Transparent(24);
+    QImage image = Transparent(24, scale);
     QPainter p(&image);
     DrawGlyph(p, TGlyph::Wand, QRectF(0, 0, 24, 24), Palette::Text, 2.0);
     return image;
 }
 
 // A new account: the person on an accent disc with a green tick.
-QImage UserCreated()
+QImage UserCreated(qreal scale)
 {
-    QImage image = Transparent(48);
+    QImage image = Transparent(48, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient disc(0, 2, 0, 44);
@@ -121,7 +122,7 @@ QImage UserCreated()
     return image;
 }
 
-bool SaveGroupIcons(const QString &folder)
+bool SaveGroupIcons(const QString &folder, qreal scale)
 {
     const QColor a = Palette::AccentLight, b = Palette::Accent;
     const QColor green = Palette::Green;
@@ -145,13 +146,14 @@ bool SaveGroupIcons(const QString &folder)
     };
     bool ok = true;
     for (const TGroupIcon &icon : icons)
-        ok = SavePicture(GroupIcon(icon), folder + QStringLiteral("Group%1.png").arg(icon.Name),
+        ok = SavePicture(GroupIcon(icon, scale),
+                         folder + ScaledName(QStringLiteral("Group%1.png").arg(icon.Name), scale),
                          "PNG") &&
              ok;
     return ok;
 }
 
-bool SaveSmallIcons(const QString &folder)
+bool SaveSmallIcons(const QString &folder, qreal scale)
 {
     const QColor ink = Palette::Accent;
     const struct
@@ -159,38 +161,41 @@ bool SaveSmallIcons(const QString &folder)
         const char *Name;
         QImage Image;
     } icons[] = {
-        {"IconKey", SmallIcon(TGlyph::Key, ink)},
-        {"IconRegister", SmallIcon(TGlyph::Card, ink)},
-        {"IconTTL", SmallIcon(TGlyph::Clock, ink)},
-        {"IconProtocol", SmallIcon(TGlyph::Arrows, ink)},
-        {"IconServer", SmallIcon(TGlyph::Server, ink)},
-        {"IconPort", SmallIcon(TGlyph::Plug, ink)},
-        {"IconDirectory", SmallIcon(TGlyph::Folder, ink)},
-        {"IconFile", SmallIcon(TGlyph::File, ink)},
-        {"IconRecord", SmallIcon(TGlyph::Record, ink)},
-        {"StateActive", StateDot(Palette::Green)},
-        {"StatePending", StateDot(Palette::Amber)},
-        {"StateExpired", StateDot(QColor(0xc2, 0x55, 0x55))},
-        {"ToolNewHost", SmallIcon(TGlyph::Monitor, ink, 2.3, true)},
-        {"ToolNewAlias", SmallIcon(TGlyph::Link, ink, 2.3, true)},
-        {"ToolNewMX", SmallIcon(TGlyph::Envelope, ink, 2.3, true)},
-        {"ToolDelete", SmallIcon(TGlyph::Cross, Palette::Red, 3.2)},
-        {"ToolProperty", SmallIcon(TGlyph::Sliders, ink)},
-        {"ToolRefresh", SmallIcon(TGlyph::Refresh, ink, 2.6)},
-        {"ToolCancel", SmallIcon(TGlyph::Slash, Palette::Red, 2.6)},
-        {"Wizard24", Wizard()},
-        {"UserCreated48", UserCreated()},
+        {"IconKey", SmallIcon(scale, TGlyph::Key, ink)},
+        {"IconRegister", SmallIcon(scale, TGlyph::Card, ink)},
+        {"IconTTL", SmallIcon(scale, TGlyph::Clock, ink)},
+        {"IconProtocol", SmallIcon(scale, TGlyph::Arrows, ink)},
+        {"IconServer", SmallIcon(scale, TGlyph::Server, ink)},
+        {"IconPort", SmallIcon(scale, TGlyph::Plug, ink)},
+        {"IconDirectory", SmallIcon(scale, TGlyph::Folder, ink)},
+        {"IconFile", SmallIcon(scale, TGlyph::File, ink)},
+        {"IconRecord", SmallIcon(scale, TGlyph::Record, ink)},
+        {"StateActive", StateDot(Palette::Green, scale)},
+        {"StatePending", StateDot(Palette::Amber, scale)},
+        {"StateExpired", StateDot(QColor(0xc2, 0x55, 0x55), scale)},
+        {"ToolNewHost", SmallIcon(scale, TGlyph::Monitor, ink, 2.3, true)},
+        {"ToolNewAlias", SmallIcon(scale, TGlyph::Link, ink, 2.3, true)},
+        {"ToolNewMX", SmallIcon(scale, TGlyph::Envelope, ink, 2.3, true)},
+        {"ToolDelete", SmallIcon(scale, TGlyph::Cross, Palette::Red, 3.2)},
+        {"ToolProperty", SmallIcon(scale, TGlyph::Sliders, ink)},
+        {"ToolRefresh", SmallIcon(scale, TGlyph::Refresh, ink, 2.6)},
+        {"ToolCancel", SmallIcon(scale, TGlyph::Slash, Palette::Red, 2.6)},
+        {"Wizard24", Wizard(scale)},
+        {"UserCreated48", UserCreated(scale)},
     };
     bool ok = true;
     for (const auto &icon : icons)
-        ok = SavePicture(icon.Image, folder + QStringLiteral("%1.png").arg(icon.Name), "PNG") && ok;
+        ok = SavePicture(icon.Image,
+                         folder + ScaledName(QStringLiteral("%1.png").arg(icon.Name), scale),
+                         "PNG") &&
+             ok;
     return ok;
 }
 
 } // namespace
 
-bool SavePelloryIcons(const QString &folder)
+bool SavePelloryIcons(const QString &folder, qreal scale)
 {
-    const bool groups = SaveGroupIcons(folder);
-    return SaveSmallIcons(folder) && groups;
+    const bool groups = SaveGroupIcons(folder, scale);
+    return SaveSmallIcons(folder, scale) && groups;
 }

@@ -13,15 +13,31 @@ QFont UiFont(int pixelSize, bool bold)
     return font;
 }
 
+QImage Canvas(int width, int height, QImage::Format format, qreal scale)
+{
+    QImage image(qRound(width * scale), qRound(height * scale), format);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QString ScaledName(const QString &name, qreal scale)
+{
+    if (scale == 1.0)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
+}
+
 QImage CropToShape(const QImage &image, const QPainterPath &shape)
 {
     QImage result = image.convertToFormat(QImage::Format_RGB32);
     const QRgb key = Palette::CropKey.rgb();
     const QRgb nearKey = qRgb(0xfe, 0x00, 0xff);
+    const qreal scale = result.devicePixelRatio();
     for (int y = 0; y < result.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < result.width(); ++x) {
-            if (!shape.contains(QPointF(x + 0.5, y + 0.5)))
+            if (!shape.contains(QPointF((x + 0.5) / scale, (y + 0.5) / scale)))
                 line[x] = key;
             else if (line[x] == key)
                 line[x] = nearKey;

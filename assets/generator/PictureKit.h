@@ -33,9 +33,18 @@ inline const QColor CropKey(0xff, 0x00, 0xff);
 
 QFont UiFont(int pixelSize, bool bold = false);
 
+// Every picture is drawn twice from the same code: at its size and at twice its size for screens
+// with a device pixel ratio above 1. A canvas of `scale` times the size carries the scale as its
+// device pixel ratio, so the drawing keeps its coordinates in the picture's own pixels and Qt
+// scales strokes and fonts as vectors.
+inline constexpr qreal PictureScales[] = {1.0, 2.0};
+QImage Canvas(int width, int height, QImage::Format format, qreal scale);
+// "Name.png" at 1, "Name@2x.png" at 2.
+QString ScaledName(const QString &name, qreal scale);
+
 // A picture that the buttons crop to its outline: inside the shape it keeps its pixels (whose
 // soft edges were drawn over `under`), outside it takes the crop colour, which nothing inside
-// may use.
+// may use. The shape is in the picture's own pixels, whatever its device pixel ratio.
 QImage CropToShape(const QImage &image, const QPainterPath &shape);
 
 // Writes the picture unless the file already holds the same pixels, so that a rerun leaves

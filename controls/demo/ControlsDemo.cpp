@@ -1,5 +1,6 @@
 // Every skinned control on the window picture, nested as the pages nest them: a group box in a
 // page panel in the form. --screenshot FILE saves the window and quits.
+#include "controls/ScaledPicture.h"
 #include "controls/TBGButton.h"
 #include "controls/TBGCheckBox.h"
 #include "controls/TBGComboBox.h"
@@ -18,7 +19,6 @@
 #include "controls/TBGTrackBar.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
@@ -40,8 +40,8 @@ QPixmap GeneratedPicture()
 QPixmap WindowPicture()
 {
     const QString path = QStringLiteral(QUILLON_DEMO_BACKGROUND);
-    QPixmap picture;
-    if (QFileInfo::exists(path) && picture.load(path))
+    const QPixmap picture = LoadScaledPixmap(path);
+    if (!picture.isNull())
         return picture;
     return GeneratedPicture();
 }

@@ -2,6 +2,7 @@
 
 #include "common/Common.h"
 #include "common/QuillonError.h"
+#include "controls/ScaledPicture.h"
 #include "controls/TMessageBox.h"
 #include "host/app/IHostSession.h"
 #include "host/app/PelloryLauncher.h"
@@ -39,10 +40,10 @@ TSvcForm::~TSvcForm() = default;
 QIcon TSvcForm::TrayImage(int index)
 {
     static const std::array<QIcon, 4> images = {
-        QIcon(QStringLiteral(":/tray/TraySignedIn.png")),
-        QIcon(QStringLiteral(":/tray/TrayCall.png")),
-        QIcon(QStringLiteral(":/tray/TrayError.png")),
-        QIcon(QStringLiteral(":/tray/TraySignedOut.png")),
+        LoadScaledIcon(QStringLiteral(":/tray/TraySignedIn.png")),
+        LoadScaledIcon(QStringLiteral(":/tray/TrayCall.png")),
+        LoadScaledIcon(QStringLiteral(":/tray/TrayError.png")),
+        LoadScaledIcon(QStringLiteral(":/tray/TraySignedOut.png")),
     };
     if (index < 0 || index >= int(images.size()))
         return {};

@@ -82,9 +82,11 @@ void PelloryRig::WriteAppFolder()
     ASSERT_TRUE(users.open(QIODevice::WriteOnly));
     users.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Users>\n</Users>\n");
     users.close();
-    const QString picture =
-        qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets/background.bmp");
-    QFile::copy(picture, QDir(app).filePath(QStringLiteral("background.bmp")));
+    for (const QString name :
+         {QStringLiteral("background.bmp"), QStringLiteral("background@2x.bmp")}) {
+        QFile::copy(qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets/") + name,
+                    QDir(app).filePath(name));
+    }
 }
 
 void PelloryRig::KillTarnwick()
