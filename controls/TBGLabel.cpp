@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 TBGLabel::TBGLabel(QWidget *parent) : TBGLabel(QString(), parent) {}
 
@@ -64,10 +63,10 @@ void TBGLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
     if (!FLink || !hasFocus())
         return;
+    // Drawn here rather than by the style, which shows it only after a Tab press.
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = contentsRect().intersected(rect().adjusted(0, 0, -1, -1));
-    option.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
 }
