@@ -19,6 +19,8 @@ TBGDrawGrid::TBGDrawGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control; the arrows move between rows.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     SetColCount(5);
     SetRowCount(5);

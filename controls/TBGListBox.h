@@ -5,7 +5,8 @@
 #include <QListWidget>
 
 // A list box whose face is the window picture. The selection keeps its opaque highlight so it
-// stays readable; scrolling shows the list once, already scrolled.
+// stays readable; scrolling shows the list once, already scrolled. Enter on the current item
+// activates it (itemActivated) and goes no further.
 class TBGListBox : public TBGControl<QListWidget>
 {
     Q_OBJECT
@@ -14,4 +15,5 @@ public:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -1,6 +1,7 @@
 #include "controls/TMessageBox.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -19,6 +20,29 @@ TAnswers &Answers()
     return answers;
 }
 
+// Takes every application cursor off its stack for its lifetime and puts them back in order.
+class TCursorLift
+{
+public:
+    TCursorLift()
+    {
+        while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
+            FLifted.prepend(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~TCursorLift()
+    {
+        for (const QCursor &cursor : FLifted)
+            QGuiApplication::setOverrideCursor(cursor);
+    }
+    TCursorLift(const TCursorLift &) = delete;
+    TCursorLift &operator=(const TCursorLift &) = delete;
+
+private:
+    QList<QCursor> FLifted;
+};
+
 bool HasDisplay()
 {
     const QString platform = QGuiApplication::platformName();
@@ -31,8 +55,10 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget *owner, QMessageBox::Icon 
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton)
 {
+    const TCursorLift lift;
     TAnswers &answers = Answers();
-    answers.Shown.append({icon, title, text, defaultButton});
+    answers.Shown.append(
+        {icon, title, text, defaultButton, QGuiApplication::overrideCursor() != nullptr});
     if (!answers.Next.empty()) {
         const auto answer = answers.Next.front();
         answers.Next.pop_front();

@@ -7,7 +7,8 @@
 class QWidget;
 
 // Every message box of either program goes through here. A test answers in advance; without a
-// display the text goes to the error output instead of a window nobody could close.
+// display the text goes to the error output instead of a window nobody could close. A busy
+// cursor set by the operation that asks is lifted while the box is up and comes back after.
 class TMessageBox
 {
 public:
@@ -17,6 +18,8 @@ public:
         QString Title;
         QString Text;
         QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
+        // Whether an application cursor (a busy one) was in force while the box was up.
+        bool OverrideCursor = false;
     };
 
     static QMessageBox::StandardButton

@@ -5,9 +5,11 @@
 #include "tool/IPageWrapper.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <functional>
 
 class IPageNavigator;
+class QAbstractButton;
 class TBGBackground;
 class TToolState;
 
@@ -29,6 +31,12 @@ public:
     void SetPageEnabled(bool value) override;
     void Refresh() override;
     void ClosePage() override;
+
+    // Moves the tab stops of part (part itself and its descendants), keeping their order, to
+    // right after `after` in the window's tab order; returns the last one moved, else after.
+    // Widgets made later join the end of the order, so lazily made parts are put in place.
+    // after must take focus (Qt leaves the order alone otherwise).
+    static QWidget *PlaceTabStops(QWidget *after, QWidget *part);
 
     // A message box owned by the page's window with a text of the string table.
     int ShowResMessage(int textId, int icon, int buttons = 0x00000400 /* Ok */);
@@ -68,8 +76,16 @@ protected:
     IPageNavigator &Navigator() const { return FNavigator; }
     TToolState &State() const;
 
+    // Makes the page answer keys as a dialog does: Enter presses a focused push button, else
+    // defaultButton; Escape presses cancelButton. Only keys the focused control leaves alone
+    // reach the page, so an edit, a list or a link keeps its own Enter.
+    void SetDialogButtons(QAbstractButton *defaultButton, QAbstractButton *cancelButton);
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     IPageNavigator &FNavigator;
+    QPointer<QAbstractButton> FDefaultButton;
+    QPointer<QAbstractButton> FCancelButton;
     TBGBackground *const FSkin;
     bool FFilling = false;
 };

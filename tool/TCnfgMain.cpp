@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <vector>
 #include <QTimer>
 
 namespace {
@@ -50,6 +52,7 @@ TCnfgMain::TCnfgMain(TToolState &state, QWidget *parent)
     FStateTimer->setInterval(StateInterval);
     SetUpPictures();
     ConnectHandlers();
+    FPages.SetTabFooter({ui->btnCompanyDomain, ui->btnOK, ui->btnCancel, ui->btnApply});
     FormCreate();
     FStateTimer->start();
 }
@@ -94,11 +97,15 @@ void TCnfgMain::ConnectHandlers()
         {ui->btnOptions, PageId::Options},
     };
     for (const auto &[button, id] : pages) {
-        // The button of the page shown before has closed it already.
-        connect(button, &TPicBtn::OnChecked, this,
-                [this, id = id] { RunGuarded([&] { FPages.Open(id); }); });
-        connect(button, &TPicBtn::OnUnchecked, this,
-                [this] { RunGuarded([&] { CloseCurPage(); }); });
+        connect(button, &TPicBtn::OnChecked, this, [this, button = button, id = id] {
+            RunGuarded([&] { OpenFromButton(button, id); });
+        });
+        // A button let go because another was pressed leaves the page to the opening, which
+        // keeps it shown when the other page fails.
+        connect(button, &TPicBtn::OnUnchecked, this, [this] {
+            if (!CheckedPageButton())
+                RunGuarded([&] { CloseCurPage(); });
+        });
     }
     connect(ui->btnOK, &TPicBtn::clicked, this, [this] { btnOKClick(ui->btnOK); });
     connect(ui->btnApply, &TPicBtn::clicked, this, [this] { btnOKClick(ui->btnApply); });
@@ -129,6 +136,39 @@ void TCnfgMain::CenterOnScreen()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+QList<TPicBtn *> TCnfgMain::PageButtons() const
+{
+    return {ui->btnUser, ui->btnDns, ui->btnRRs, ui->btnHierarchy, ui->btnOptions};
+}
+
+TPicBtn *TCnfgMain::CheckedPageButton() const
+{
+    for (TPicBtn *button : PageButtons()) {
+        if (button->Checked())
+            return button;
+    }
+    return nullptr;
+}
+
+void TCnfgMain::OpenFromButton(TPicBtn *button, PageId id)
+{
+    try {
+        FPages.Open(id);
+    } catch (...) {
+        // The page shown is still the one of the button pressed before.
+        std::vector<QSignalBlocker> quiet;
+        quiet.reserve(PageButtons().size());
+        for (TPicBtn *each : PageButtons())
+            quiet.emplace_back(each);
+        if (FOpenedBy)
+            FOpenedBy->SetChecked(true);
+        else
+            button->SetChecked(false);
+        throw;
+    }
+    FOpenedBy = button;
 }
 
 void TCnfgMain::CloseCurPage()

@@ -42,6 +42,9 @@ private:
     void ConnectHandlers();
     void CenterOnScreen();
 
+    QList<TPicBtn *> PageButtons() const;
+    TPicBtn *CheckedPageButton() const;
+    void OpenFromButton(TPicBtn *button, PageId id);
     void CloseCurPage();
     void btnOKClick(const TPicBtn *pressed);
     void btnCancelClick();
@@ -52,5 +55,7 @@ private:
     TPageHost FPages;
     TBGSource *BGSource1 = nullptr;
     QTimer *FStateTimer = nullptr;
+    // The page button whose page opened last.
+    TPicBtn *FOpenedBy = nullptr;
     std::function<void()> FBeep;
 };

@@ -159,5 +159,8 @@ void TPageDnsPro::SwitchToSubPage(int index)
         FCurrentSubPage = Navigator().Embed(PageId::OnlineSettings, this, frame);
     else if (index == spOffline)
         FCurrentSubPage = Navigator().Embed(PageId::OfflineSettings, this, frame);
+    // The settings sit between the domain's controls and the tabs below them.
+    if (auto *subPage = dynamic_cast<QWidget *>(FCurrentSubPage))
+        PlaceTabStops(ui->cmbTTL, subPage);
     ui->tabDnsSettings->raise();
 }

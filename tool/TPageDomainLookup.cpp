@@ -23,12 +23,16 @@ TPageDomainLookup::TPageDomainLookup(IPageNavigator &navigator, QWidget *parent)
 void TPageDomainLookup::Bind(const TLookupControls &controls)
 {
     F = controls;
-    connect(F.Matches, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { RunGuarded([&] { lstDomainsClick(item); }); });
+    // A click, or the arrows and Enter.
+    for (const auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
+        connect(F.Matches, signal, this,
+                [this](QListWidgetItem *item) { RunGuarded([&] { lstDomainsClick(item); }); });
+    }
     connect(F.OK, &QPushButton::clicked, this, [this] { RunGuarded([&] { btnOKClick(); }); });
     connect(F.Cancel, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
     OnEdit(F.Domain, &QLineEdit::textChanged, [this] { edtDomainChange(); });
+    SetDialogButtons(F.OK, F.Cancel);
 }
 
 void TPageDomainLookup::ClearLookup()

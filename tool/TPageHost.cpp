@@ -128,9 +128,34 @@ TBaseFrame *TPageHost::Show(const TRoute &route, int index, QWidget *parent)
 
 IPageWrapper *TPageHost::Open(PageId id, int index)
 {
-    CloseCurrentPage();
-    FCurrentPage = Show(RouteOf(id), index, nullptr);
+    // The page shown stays until the new one has filled itself; a page that cannot is not left
+    // lying under the others.
+    TBaseFrame *page = nullptr;
+    try {
+        page = Show(RouteOf(id), index, nullptr);
+    } catch (...) {
+        TBaseFrame *failed = Page(id);
+        if (failed && failed != FCurrentPage)
+            failed->hide();
+        throw;
+    }
+    KeepTabFooterLast();
+    if (FCurrentPage && FCurrentPage != page)
+        CloseCurrentPage();
+    FCurrentPage = page;
     return FCurrentPage;
+}
+
+void TPageHost::KeepTabFooterLast()
+{
+    // Qt orders only widgets that take focus at all: the last such one is where the chain ends.
+    QWidget *last = FWindow.previousInFocusChain();
+    while (last != &FWindow && last->focusPolicy() == Qt::NoFocus)
+        last = last->previousInFocusChain();
+    if (FTabFooter.isEmpty() || last == &FWindow || FTabFooter.contains(last))
+        return;
+    for (QWidget *control : FTabFooter)
+        last = TBaseFrame::PlaceTabStops(last, control);
 }
 
 IPageWrapper *TPageHost::Embed(PageId id, QWidget *owner, const QRect &frame)

@@ -17,6 +17,7 @@ TPageNewUser::TPageNewUser(IPageNavigator &navigator, QWidget *parent)
             [this] { RunGuarded([&] { btnCreateClick(); }); });
     connect(ui->btnCancel, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
+    SetDialogButtons(ui->btnCreate, ui->btnCancel);
 }
 
 TPageNewUser::~TPageNewUser() = default;

@@ -61,6 +61,8 @@ void TPageOptions::Refresh()
     const TXMLHostsType hosts = application.Hosts();
     for (int i = 0; i < hosts.Count(); ++i)
         ui->cmbServer->addItem(hosts[i]);
+    // The box picks its first entry by itself; without a user's setting no host is chosen.
+    ui->cmbServer->setCurrentIndex(-1);
 
     if (state.HasLocalSetting()) {
         const TXMLLocalSettingType &setting = state.LocalSettingFragment();

@@ -43,6 +43,7 @@ TPageRecordDialog::TPageRecordDialog(IPageNavigator &navigator, QWidget *parent,
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { RunGuarded([&] { btnOKClick(); }); });
     connect(ui->btnCancel, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
+    SetDialogButtons(ui->btnOK, ui->btnCancel);
 }
 
 TPageRecordDialog::~TPageRecordDialog() = default;

@@ -83,6 +83,7 @@ void TPageURL::ConnectHandlers()
             [this] { RunGuarded([&] { btnOKClick(); }); });
     connect(ui->btnCancel, &QAbstractButton::clicked, this,
             [this] { RunGuarded([&] { btnCancelClick(); }); });
+    SetDialogButtons(ui->btnOK, ui->btnCancel);
 }
 
 void TPageURL::Refresh()

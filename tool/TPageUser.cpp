@@ -89,6 +89,8 @@ void TPageUser::btnChangeClick()
 {
     TWaitCursor waiting;
     State().UserManagerConn().ChangeUser(ui->edtRegKey->text());
+    // The key has done its work; it does not stay in the window.
+    ui->edtRegKey->clear();
     // The next state tick loads the new user's fragments and refreshes the page.
     State().ReleaseUserInfo();
     ShowResMessage(PelloryText::UserChanged, QMessageBox::Information);

@@ -446,6 +446,58 @@ TEST_F(PicBtn, KeysClickAndTheButtonIsAccessible)
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("DNS page"));
 }
 
+// A screen reader's press and toggle are clicks: they check a grouped button and let its sibling
+// go, and cannot un-check the checked one, which a click would not either.
+TEST_F(PicBtn, AccessiblePressAndToggleActAsAClick)
+{
+    TPicBtn first(&FHost), second(&FHost), plain(&FHost);
+    first.SetGroup(1);
+    second.SetGroup(1);
+    first.SetChecked(true);
+    Record(first, "1");
+    Record(second, "2");
+    Record(plain, "p");
+    const auto act = [](TPicBtn &button, const QString &action) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action));
+        accessible->actionInterface()->doAction(action);
+    };
+    const auto checked = [](TPicBtn &button) {
+        return QAccessible::queryAccessibleInterface(&button)->state().checked;
+    };
+
+    act(second, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(FLog, QStringList({"2:clicked", "1:unchecked", "2:checked"}));
+    EXPECT_TRUE(second.Checked());
+    EXPECT_FALSE(first.Checked());
+    EXPECT_TRUE(checked(second));
+    EXPECT_FALSE(checked(first));
+
+    FLog.clear();
+    act(first, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(FLog, QStringList({"1:clicked", "2:unchecked", "1:checked"}));
+    FLog.clear();
+    act(first, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(FLog, QStringList({"1:clicked"}));
+    EXPECT_TRUE(first.Checked());
+    EXPECT_TRUE(checked(first));
+
+    // A button outside any group only presses, and a disabled one not even that.
+    FLog.clear();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&plain);
+    EXPECT_FALSE(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    EXPECT_FALSE(accessible->state().checkable);
+    act(plain, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(FLog, QStringList({"p:clicked"}));
+    EXPECT_FALSE(plain.Checked());
+    plain.setEnabled(false);
+    act(plain, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(FLog, QStringList({"p:clicked"}));
+}
+
 class PicBtnSounds : public PicBtn
 {
 protected:
