@@ -1,6 +1,7 @@
 #include "host/app/TServiceModule.h"
 
 #include "common/QuillonError.h"
+#include "common/system/ExecLine.h"
 #include "common/system/IServiceManager.h"
 #include "common/system/TrustedPath.h"
 #include "host/app/SystemBusPolicy.h"
@@ -23,6 +24,8 @@ bool TServiceModule::InstallService()
         return false;
     RequireRoot(QStringLiteral("-Install"));
     RequireTrustedFiles();
+    // A path the unit cannot hold is refused before the group and the policy are made.
+    static_cast<void>(QuoteUnitExecPath(FPlatform.Executable));
     // Also on a machine where the service is installed: a group removed since comes back.
     if (FPlatform.EnsureGroup)
         FPlatform.EnsureGroup();
