@@ -61,8 +61,9 @@ void TAutoRunEntry::RemoveAutoRun(const QString &name)
             throw QuillonError(QStringLiteral("Cannot remove \"%1\"").arg(path));
         return;
     }
-    FRunner.RunAsRoot(QStringLiteral("/bin/rm"),
-                      {QStringLiteral("-f"), QStringLiteral("--"), path});
+    // Root acts only through Tarnwick's own -AutoRun off, never on a path named from here.
+    throw QuillonError(
+        QStringLiteral("Removing \"%1\" needs root (tarnwick -AutoRun off)").arg(path));
 }
 
 bool TAutoRunEntry::AutoRunRegistered(const QString &name) const

@@ -18,6 +18,7 @@ public:
     explicit TAutoRunEntry(IRootRunner &runner, QString machineFolder = {});
 
     void AddAutoRun(const QString &name, const QString &tarnwickPath) override;
+    // Where root is needed this throws: the caller runs tarnwick -AutoRun off as root instead.
     void RemoveAutoRun(const QString &name) override;
     // True when the entry exists with a non-empty Exec= line.
     bool AutoRunRegistered(const QString &name) const override;
