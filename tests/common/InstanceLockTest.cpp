@@ -160,4 +160,23 @@ TEST(InstanceLockFolders, MachineWideDefaultIsRunLock)
     EXPECT_EQ(LockFileRegistry::DefaultFolder(TarnwickWindowClass), "/run/lock");
 }
 
+// The service's lock never lands in the shared /run/lock, where anyone could hold it.
+TEST(InstanceLockFolders, TheServiceLocksInItsOwnRuntimeFolder)
+{
+    const struct
+    {
+        std::optional<QByteArray> Runtime, LockDir;
+        const char *Folder;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "/run/quillon"},
+        {std::nullopt, "/tmp/tests", "/tmp/tests"},
+        {"/run/quillon-unit:/run/other", "/tmp/tests", "/run/quillon-unit"},
+    };
+    for (const auto &c : cases) {
+        const EnvOverride runtime("RUNTIME_DIRECTORY", c.Runtime);
+        const EnvOverride lockDir("QUILLON_LOCK_DIR", c.LockDir);
+        EXPECT_EQ(LockFileRegistry::ServiceFolder(), QString::fromLatin1(c.Folder)) << c.Folder;
+    }
+}
+
 } // namespace
