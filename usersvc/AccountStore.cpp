@@ -150,8 +150,12 @@ void AccountStore::open(const QString &target)
     FSql.attach(QSqlDatabase::database(FConnectionName, false));
     if (FShared) {
         FSql.setBeginStatement(QString());
-        // "already exists, skipping" at every start is no news.
-        FSql.execAll({QStringLiteral("SET client_min_messages TO warning")});
+        // "already exists, skipping" at every start is no news. As with SQLite's
+        // synchronous=NORMAL, a commit does not wait for the disk: a crash of the service
+        // loses nothing, one of the database server may lose the last fraction of a second,
+        // never more and never half a transaction.
+        FSql.execAll({QStringLiteral("SET client_min_messages TO warning"),
+                      QStringLiteral("SET synchronous_commit TO off")});
     } else {
         // Take the write lock at once, so a concurrent writer cannot make this one fail
         // half-way.
@@ -279,8 +283,8 @@ std::optional<Account> AccountStore::find(qint64 sequence)
 
 std::optional<Account> AccountStore::findByDomain(const QString &domain)
 {
-    const QByteArray sql = QByteArray(SelectColumns) +
-                           dialect("WHERE domain = ?", "WHERE lower(domain) = lower(?)");
+    const QByteArray sql =
+        QByteArray(SelectColumns) + dialect("WHERE domain = ?", "WHERE lower(domain) = lower(?)");
     return fetchOne(FSql.prepare(sql.constData()).bind(domain));
 }
 
@@ -327,6 +331,41 @@ void AccountStore::setOnline(qint64 sequence, const QString &address, int port, 
                  " last_report = ?, online = 1, seen_address = ? WHERE sequence = ?")
         .bind(sqlText(address), port, time, sqlText(seenAddress), sequence)
         .execute();
+}
+
+std::optional<Account> AccountStore::heartbeat(qint32 userId, qint32 ranNum, qint64 now,
+                                               qint64 liveAfter, const QString &address, int port,
+                                               const QString &seenAddress)
+{
+    if (FShared) {
+        // One statement and one round trip: the session's time, the account's address, and
+        // the account as it is now for its publication.
+        static const QByteArray sql =
+            QByteArray("WITH s AS (UPDATE sessions SET last_seen = ? WHERE user_id = ?"
+                       " AND ran_num = ? AND last_seen > ? RETURNING sequence)"
+                       " UPDATE accounts SET online_address = ?, online_port = ?,"
+                       " last_report = ?, online = 1, seen_address = ? FROM s"
+                       " WHERE accounts.sequence = s.sequence RETURNING ") +
+            QByteArray(SelectColumns)
+                .mid(7)
+                .replace("sequence,", "accounts.sequence,")
+                .replace(" FROM accounts ", "");
+        return fetchOne(FSql.prepare(sql.constData())
+                            .bind(now, userId, ranNum, liveAfter, sqlText(address), port, now,
+                                  sqlText(seenAddress)));
+    }
+    SqlTransaction tx(FSql);
+    const QVariant sequence =
+        FSql.prepare("UPDATE sessions SET last_seen = ? WHERE user_id = ? AND ran_num = ?"
+                     " AND last_seen > ? RETURNING sequence")
+            .bind(now, userId, ranNum, liveAfter)
+            .scalar();
+    if (!sequence.isValid())
+        return std::nullopt;
+    setOnline(sequence.toLongLong(), address, port, now, seenAddress);
+    std::optional<Account> a = find(sequence.toLongLong());
+    tx.commit();
+    return a;
 }
 
 bool AccountStore::hasDomainBelow(const QString &domain, qint64 except)

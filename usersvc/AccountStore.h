@@ -47,6 +47,11 @@ public:
 
     void setOnline(qint64 sequence, const QString &address, int port, qint64 time,
                    const QString &seenAddress = QString());
+    // The steady heartbeat: moves the live session (user id and number, seen after liveAfter)
+    // to now and stores the account's addresses; the account, or nothing when there is no such
+    // session.
+    std::optional<Account> heartbeat(qint32 userId, qint32 ranNum, qint64 now, qint64 liveAfter,
+                                     const QString &address, int port, const QString &seenAddress);
     void setLastReport(qint64 sequence, qint64 time);
     void setOffline(qint64 sequence);
     // Accounts that are online with no session left (after a restart that lost them).

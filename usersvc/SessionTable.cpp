@@ -81,8 +81,8 @@ void SessionTable::clear()
 
 int SessionTable::count(qint64 now)
 {
-    const QVariant n =
-        FSql.prepare("SELECT COUNT(*) FROM sessions WHERE last_seen > ?").bind(now - Lifetime)
-            .scalar();
+    const QVariant n = FSql.prepare("SELECT COUNT(*) FROM sessions WHERE last_seen > ?")
+                           .bind(now - Lifetime)
+                           .scalar();
     return n.isValid() ? n.toInt() : 0;
 }

@@ -14,8 +14,7 @@ class SqlConnection;
 class SignInGuard
 {
 public:
-    SignInGuard(SqlConnection &sql, int kind, const ServiceLimits &limits,
-                int addressFreeAttempts);
+    SignInGuard(SqlConnection &sql, int kind, const ServiceLimits &limits, int addressFreeAttempts);
 
     // Seconds the pair must wait before its secret is looked at; 0 when it may try now.
     // sequence 0: a key that names no account, only the address counts.

@@ -99,7 +99,13 @@ void UserServiceCore::publish(qint64 sequence)
     if (!a)
         FPublisher->withdraw(sequence);
     else
-        FPublisher->publish(*a, [this, &a](const QString &name) { return ownedByOther(name, *a); });
+        publish(*a);
+}
+
+void UserServiceCore::publish(const Account &a)
+{
+    if (FPublisher)
+        FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
 }
 
 void UserServiceCore::forgetLostSessions()
@@ -365,20 +371,19 @@ void UserServiceCore::LogOut(qint32 UserId, qint32 RanNum)
 void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP, qint32 OnlinePort)
 {
     const qint64 now = FClock.nowSecs();
+    if (OnlinePort < 0 || OnlinePort > 65535) {
+        session(UserId, RanNum);
+        fault("Invalid port");
+    }
     FLastSequence = 0;
     sweepIfDue(now);
-    Session s;
-    {
-        // The steady heartbeat: two writes in one transaction, then the publication.
-        AccountTransaction tx(FStore);
-        s = touchSession(UserId, RanNum);
-        if (OnlinePort < 0 || OnlinePort > 65535)
-            fault("Invalid port");
-        FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now,
-                         FClientAddress);
-        tx.commit();
-    }
-    publish(s.sequence);
+    const std::optional<Account> a =
+        FStore.heartbeat(UserId, RanNum, now, now - SessionTable::Lifetime,
+                         PackedIpv4::toDotted(OnlineIP), OnlinePort, FClientAddress);
+    if (!a)
+        fault(InvalidSession);
+    FLastSequence = a->sequence;
+    publish(*a);
 }
 
 void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)

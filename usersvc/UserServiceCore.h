@@ -93,6 +93,7 @@ private:
     void mailKey(const Account &account, const QString &subject);
     void sweepIfDue(qint64 now);
     void publish(qint64 sequence);
+    void publish(const Account &account);
     bool ownedByOther(const QString &name, const Account &account);
     void checkThrottle(const SignInGuard &guard, qint64 sequence, qint64 now);
     void checkSizes(const QString &userData, const QString &document) const;

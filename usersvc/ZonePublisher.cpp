@@ -85,7 +85,9 @@ void ZonePublisher::open()
                       QStringLiteral("PRAGMA synchronous=NORMAL"),
                       QStringLiteral("PRAGMA foreign_keys=ON")});
     else
-        FSql.execAll({QStringLiteral("SET client_min_messages TO warning")});
+        // Commits do not wait for the disk, as the account store's (see there).
+        FSql.execAll({QStringLiteral("SET client_min_messages TO warning"),
+                      QStringLiteral("SET synchronous_commit TO off")});
     createSchema();
     SqlTransaction tx(FSql);
     for (const QString &zone : FSettings.freeDomains)

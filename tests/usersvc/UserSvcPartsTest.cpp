@@ -173,7 +173,8 @@ TEST(UserSvcPartsTest, OlderSqliteFileIsUpgradedInPlace)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.sqlite"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
@@ -186,7 +187,8 @@ TEST(UserSvcPartsTest, OlderSqliteFileIsUpgradedInPlace)
               " online_address TEXT NOT NULL DEFAULT '', online_port INTEGER NOT NULL DEFAULT 0,"
               " last_report INTEGER NOT NULL DEFAULT 0, online INTEGER NOT NULL DEFAULT 0,"
               " key_pending INTEGER NOT NULL DEFAULT 0, created INTEGER NOT NULL DEFAULT 0)",
-              "INSERT INTO accounts (sequence, secret, domain, online) VALUES (7, 's', 'Old.Example', 1)",
+              "INSERT INTO accounts (sequence, secret, domain, online) VALUES (7, 's', "
+              "'Old.Example', 1)",
               "CREATE TABLE mail_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, sender TEXT NOT NULL,"
               " recipient TEXT NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL,"
               " written INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,"

@@ -71,16 +71,11 @@ protected:
 
     QStringList args(const QString &name, const QStringList &more = {}) const
     {
-        return QStringList{QStringLiteral("--db"),
-                           FTarget,
-                           QStringLiteral("--outbox"),
-                           FDir.filePath(name),
-                           QStringLiteral("--pdns"),
-                           FTarget,
-                           QStringLiteral("--free-domains"),
-                           QStringLiteral("quillon.example"),
-                           QStringLiteral("--web-address"),
-                           Offline} +
+        return QStringList{QStringLiteral("--db"),           FTarget,
+                           QStringLiteral("--outbox"),       FDir.filePath(name),
+                           QStringLiteral("--pdns"),         FTarget,
+                           QStringLiteral("--free-domains"), QStringLiteral("quillon.example"),
+                           QStringLiteral("--web-address"),  Offline} +
                more;
     }
 
@@ -88,10 +83,9 @@ protected:
     QString addAccount(const QString &domain)
     {
         QProcess p;
-        p.start(serviceProgram(),
-                {QStringLiteral("add-account"), QStringLiteral("--db"), FTarget,
-                 QStringLiteral("--domain"), domain, QStringLiteral("--email"),
-                 QStringLiteral("owner@mail.test")});
+        p.start(serviceProgram(), {QStringLiteral("add-account"), QStringLiteral("--db"), FTarget,
+                                   QStringLiteral("--domain"), domain, QStringLiteral("--email"),
+                                   QStringLiteral("owner@mail.test")});
         p.waitForFinished(30000);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -99,10 +93,10 @@ protected:
 
     QSqlQuery query(const QString &sql, const QVariantList &values = {})
     {
-        QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("scale"))
-                              ? QSqlDatabase::database(QStringLiteral("scale"))
-                              : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
-                                                          QStringLiteral("scale"));
+        QSqlDatabase db =
+            QSqlDatabase::contains(QStringLiteral("scale"))
+                ? QSqlDatabase::database(QStringLiteral("scale"))
+                : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("scale"));
         if (!db.isOpen()) {
             db.setConnectOptions(FCluster.conninfo());
             db.open();
@@ -236,11 +230,11 @@ TEST_F(UserSvcScaleTest, AccountsOnDifferentInstancesKeepTheirRecordsThroughHear
     const qint32 idA = a->client()->LogIn(keyA, 0, RanNum);
     const qint32 idB = b->client()->LogIn(keyB, 0, RanNum);
     a->client()->PutUserInfo(idA, RanNum,
-                             withHost(a->client()->GetUserInfo(idA, RanNum),
-                                      QStringLiteral("www"), QStringLiteral("192.0.2.1")));
+                             withHost(a->client()->GetUserInfo(idA, RanNum), QStringLiteral("www"),
+                                      QStringLiteral("192.0.2.1")));
     b->client()->PutUserInfo(idB, RanNum,
-                             withHost(b->client()->GetUserInfo(idB, RanNum),
-                                      QStringLiteral("www"), QStringLiteral("192.0.2.2")));
+                             withHost(b->client()->GetUserInfo(idB, RanNum), QStringLiteral("www"),
+                                      QStringLiteral("192.0.2.2")));
     const auto heartbeats = [&] {
         for (int i = 0; i < 3; ++i) {
             a->client()->NotifyOnline(idA, RanNum, 0, 0);
@@ -278,8 +272,8 @@ TEST_F(UserSvcScaleTest, WrongKeysCountedOnOneInstanceHoldOnTheOther)
 {
     const QString key = addAccount(QStringLiteral("guarded.quillon.example"));
     const QStringList limits{QStringLiteral("--free-attempts"), QStringLiteral("2"),
-                             QStringLiteral("--first-delay"), QStringLiteral("60"),
-                             QStringLiteral("--max-delay"), QStringLiteral("120")};
+                             QStringLiteral("--first-delay"),   QStringLiteral("60"),
+                             QStringLiteral("--max-delay"),     QStringLiteral("120")};
     ServiceProcess a(args(QStringLiteral("a"), limits));
     ServiceProcess b(args(QStringLiteral("b"), limits));
     ASSERT_NE(a.port(), 0) << qPrintable(a.log());
@@ -289,11 +283,13 @@ TEST_F(UserSvcScaleTest, WrongKeysCountedOnOneInstanceHoldOnTheOther)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(faultOf([&] { a.client()->LogIn(wrong, 0, RanNum); }),
                   QStringLiteral("Invalid registration key"));
-    EXPECT_TRUE(faultOf([&] { b.client()->LogIn(key, 0, RanNum); })
-                    .startsWith(QStringLiteral("Too many failed attempts")))
+    EXPECT_TRUE(faultOf([&] {
+                    b.client()->LogIn(key, 0, RanNum);
+                }).startsWith(QStringLiteral("Too many failed attempts")))
         << "the other instance let the right key through while the pair waits";
-    EXPECT_TRUE(faultOf([&] { a.client()->LogIn(key, 0, RanNum); })
-                    .startsWith(QStringLiteral("Too many failed attempts")));
+    EXPECT_TRUE(faultOf([&] {
+                    a.client()->LogIn(key, 0, RanNum);
+                }).startsWith(QStringLiteral("Too many failed attempts")));
 }
 
 TEST_F(UserSvcScaleTest, ExpiredSessionsArePublishedOfflineExactlyOnce)
