@@ -140,6 +140,7 @@ void interrupt(int)
 struct LoadResult
 {
     size_t calls = 0;
+    qint64 failures = 0;
     std::vector<qint64> perService;
 };
 
@@ -193,6 +194,7 @@ LoadResult load(const QList<LoadEndpoint> &services, const LoadOptions &o,
     std::printf("latency ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", pct(0.50), pct(0.90),
                 pct(0.99), all.empty() ? 0.0 : all.back());
     result.calls = all.size();
+    result.failures = failures;
     return result;
 }
 
@@ -296,7 +298,7 @@ int runService(const LoadOptions &o)
         store.open(o.db);
         std::printf("accounts in the database: %lld\n", static_cast<long long>(store.count()));
     }
-    int status = 0;
+    int status = result.failures > 0 ? 1 : 0;
     for (Instance &in : instances) {
         in.process->terminate();
         in.process->waitForFinished(10000);
@@ -324,7 +326,7 @@ int main(int argc, char **argv)
             for (qsizetype i = 0; i < o.connect.size(); ++i)
                 std::printf("%s: %lld calls measured\n", o.connect[i].text().toLatin1().constData(),
                             static_cast<long long>(result.perService[size_t(i)]));
-            return result.calls > 0 ? 0 : 1;
+            return result.failures > 0 ? 1 : 0;
         }
         return 0;
     } catch (const QuillonError &e) {
