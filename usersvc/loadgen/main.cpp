@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -248,14 +249,12 @@ int runService(const LoadOptions &o)
         svc->start(o.service, arguments);
         if (!svc->waitForStarted(10000))
             throw QuillonError(QStringLiteral("cannot start %1").arg(o.service));
-    }
-    for (size_t i = 0; i < instances.size(); ++i) {
-        const QString portFile = dir.filePath(QStringLiteral("instance%1/port").arg(i + 1));
-        QProcess &svc = *instances[i].process;
+        // One after the other: the first one makes the tables of an empty database.
+        const QString portFile = own + QStringLiteral("/port");
         QElapsedTimer waited;
         waited.start();
-        while (!QFile::exists(portFile) && waited.elapsed() < 300000 &&
-               svc.state() == QProcess::Running && !Interrupted)
+        while (QFileInfo(portFile).size() == 0 && waited.elapsed() < 300000 &&
+               svc->state() == QProcess::Running && !Interrupted)
             QThread::msleep(20);
         QFile file(portFile);
         if (!file.open(QIODevice::ReadOnly)) {
