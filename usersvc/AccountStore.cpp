@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 namespace {
-const char *const Schema[] = {
+const QString PostgresPrefix = QStringLiteral("postgresql:");
+
+const char *const SQLiteSchema[] = {
     "CREATE TABLE IF NOT EXISTS accounts ("
     " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
     " secret TEXT NOT NULL,"
@@ -28,7 +30,55 @@ const char *const Schema[] = {
     "CREATE INDEX IF NOT EXISTS accounts_pending ON accounts(key_pending) WHERE key_pending <> 0",
 };
 
-// Columns that later versions added, each with what older rows hold.
+// Domains are unique without case through an index on lower(domain), which also serves the
+// lookups and, with text_pattern_ops, the prefix search.
+const char *const PostgresSchema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    " sequence BIGSERIAL PRIMARY KEY,"
+    " secret TEXT NOT NULL,"
+    " domain TEXT,"
+    " email TEXT NOT NULL DEFAULT '',"
+    " user_name TEXT NOT NULL DEFAULT '',"
+    " question TEXT NOT NULL DEFAULT '',"
+    " answer TEXT NOT NULL DEFAULT '',"
+    " user_info TEXT NOT NULL DEFAULT '',"
+    " language INTEGER NOT NULL DEFAULT 0,"
+    " online_address TEXT NOT NULL DEFAULT '',"
+    " online_port INTEGER NOT NULL DEFAULT 0,"
+    " last_report BIGINT NOT NULL DEFAULT 0,"
+    " online INTEGER NOT NULL DEFAULT 0,"
+    " key_pending INTEGER NOT NULL DEFAULT 0,"
+    " created BIGINT NOT NULL DEFAULT 0,"
+    " seen_address TEXT NOT NULL DEFAULT '',"
+    " approved_domain TEXT NOT NULL DEFAULT '',"
+    " created_from TEXT NOT NULL DEFAULT '')",
+    "CREATE UNIQUE INDEX IF NOT EXISTS accounts_domain ON accounts (lower(domain))",
+    "CREATE INDEX IF NOT EXISTS accounts_domain_prefix"
+    " ON accounts (lower(domain) text_pattern_ops)",
+    "CREATE INDEX IF NOT EXISTS accounts_pending ON accounts(key_pending) WHERE key_pending <> 0",
+};
+
+// What both engines share: sessions and the throttles' counts, so that every instance on one
+// database sees the same ones.
+const char *const SharedSchema[] = {
+    "CREATE TABLE IF NOT EXISTS sessions (user_id INTEGER PRIMARY KEY,"
+    " sequence BIGINT NOT NULL, ran_num INTEGER NOT NULL, last_seen BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS sessions_last_seen ON sessions(last_seen)",
+    "CREATE INDEX IF NOT EXISTS sessions_sequence ON sessions(sequence)",
+    "CREATE TABLE IF NOT EXISTS attempts (kind INTEGER NOT NULL, item TEXT NOT NULL,"
+    " failures INTEGER NOT NULL, last_failure BIGINT NOT NULL, wait_until BIGINT NOT NULL,"
+    " PRIMARY KEY (kind, item))",
+    "CREATE INDEX IF NOT EXISTS attempts_last_failure ON attempts(last_failure)",
+    "CREATE TABLE IF NOT EXISTS known_good (kind INTEGER NOT NULL, item TEXT NOT NULL,"
+    " good_until BIGINT NOT NULL, PRIMARY KEY (kind, item))",
+    "CREATE INDEX IF NOT EXISTS known_good_until ON known_good(good_until)",
+    "CREATE TABLE IF NOT EXISTS hourly_events (kind INTEGER NOT NULL, item TEXT NOT NULL,"
+    " at BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS hourly_events_item ON hourly_events(kind, item, at)",
+    "CREATE INDEX IF NOT EXISTS hourly_events_at ON hourly_events(at)",
+};
+
+// Columns that later versions added to a SQLite file, each with what older rows hold.
 const char *const AddedColumns[][2] = {
     {"seen_address", "TEXT NOT NULL DEFAULT ''"},
     {"approved_domain", "TEXT NOT NULL DEFAULT ''"},
@@ -40,6 +90,9 @@ const char SelectColumns[] =
     " online_address, online_port, last_report, online, key_pending, created, seen_address,"
     " approved_domain, created_from FROM accounts ";
 
+// Several instances may create the tables at the same moment; one waits for the other.
+const char SchemaLock[] = "SELECT pg_advisory_xact_lock(7215100401)";
+
 void createPrivateFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -47,36 +100,65 @@ void createPrivateFile(const QString &path)
     if (fd >= 0)
         ::close(fd);
 }
+
+template <size_t N> QStringList listOf(const char *const (&statements)[N])
+{
+    QStringList list;
+    for (const char *sql : statements)
+        list.append(QString::fromLatin1(sql));
+    return list;
+}
 } // namespace
 
 AccountStore::AccountStore()
     : FConnectionName(QStringLiteral("quillon-usersvc-%1").arg(quintptr(this), 0, 16)),
       FSql(QStringLiteral("database error: "), QStringLiteral("Internal service error"))
-{
-    // Take the write lock at once, so a concurrent writer cannot make this one fail half-way.
-    FSql.setBeginStatement(QStringLiteral("BEGIN IMMEDIATE"));
-}
+{}
 
 AccountStore::~AccountStore()
 {
     close();
 }
 
-void AccountStore::open(const QString &path)
+bool AccountStore::isShared(const QString &target)
 {
-    createPrivateFile(path);
+    return target.startsWith(PostgresPrefix);
+}
+
+void AccountStore::open(const QString &target)
+{
+    FShared = isShared(target);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            throw QuillonError(
-                QStringLiteral("Cannot open the database %1: %2").arg(path, db.lastError().text()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            FShared ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), FConnectionName);
+        if (FShared) {
+            // The driver hands the options to the client library as they stand; a password
+            // belongs in the password file, not here.
+            db.setConnectOptions(target.mid(PostgresPrefix.size()));
+        } else {
+            createPrivateFile(target);
+            db.setDatabaseName(target);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        }
+        if (!db.open()) {
+            // The client library's text names the host and the fault, never the password.
+            const QString shown = FShared ? QStringLiteral("(PostgreSQL)") : target;
+            throw QuillonError(QStringLiteral("Cannot open the database %1: %2")
+                                   .arg(shown, db.lastError().text().section(u'\n', 0, 0)));
+        }
     }
     FSql.attach(QSqlDatabase::database(FConnectionName, false));
-    // A committed change survives a crash of the service; only a power loss may undo the last.
-    FSql.execAll(
-        {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")});
+    if (FShared) {
+        FSql.setBeginStatement(QString());
+    } else {
+        // Take the write lock at once, so a concurrent writer cannot make this one fail
+        // half-way.
+        FSql.setBeginStatement(QStringLiteral("BEGIN IMMEDIATE"));
+        // A committed change survives a crash of the service; only a power loss may undo the
+        // last.
+        FSql.execAll({QStringLiteral("PRAGMA journal_mode=WAL"),
+                      QStringLiteral("PRAGMA synchronous=NORMAL")});
+    }
     createSchema();
 }
 
@@ -96,11 +178,16 @@ QSqlDatabase AccountStore::database() const
 
 void AccountStore::createSchema()
 {
-    QStringList statements;
-    for (const char *sql : Schema)
-        statements.append(QString::fromLatin1(sql));
-    FSql.execAll(statements);
-    addMissingColumns();
+    SqlTransaction tx(FSql);
+    if (FShared) {
+        FSql.execAll({QString::fromLatin1(SchemaLock)});
+        FSql.execAll(listOf(PostgresSchema));
+    } else {
+        FSql.execAll(listOf(SQLiteSchema));
+        addMissingColumns();
+    }
+    FSql.execAll(listOf(SharedSchema));
+    tx.commit();
 }
 
 void AccountStore::addMissingColumns()
@@ -124,19 +211,21 @@ void AccountStore::addMissingColumns()
     }
 }
 
+const char *AccountStore::dialect(const char *sqlite, const char *postgres) const
+{
+    return FShared ? postgres : sqlite;
+}
+
 qint64 AccountStore::insert(const Account &a)
 {
     SqlStatement q = FSql.prepare(
         "INSERT INTO accounts (secret, domain, email, user_name, question, answer, user_info,"
         " language, key_pending, created, approved_domain, created_from)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING sequence");
     q.bind(sqlText(a.secret), sqlNullable(a.domain), sqlText(a.email), sqlText(a.userName),
            sqlText(a.question), sqlText(a.answer), sqlText(a.userInfo), a.language,
            a.keyPending ? 1 : 0, a.created, sqlText(a.approvedDomain), sqlText(a.createdFrom));
-    q.run();
-    const qint64 sequence = q.lastInsertId().toLongLong();
-    q.finish();
-    return sequence;
+    return q.returnedId();
 }
 
 qint64 AccountStore::fetchCount(SqlStatement q)
@@ -188,13 +277,16 @@ std::optional<Account> AccountStore::find(qint64 sequence)
 
 std::optional<Account> AccountStore::findByDomain(const QString &domain)
 {
-    static const QByteArray sql = QByteArray(SelectColumns) + "WHERE domain = ?";
+    const QByteArray sql = QByteArray(SelectColumns) +
+                           dialect("WHERE domain = ?", "WHERE lower(domain) = lower(?)");
     return fetchOne(FSql.prepare(sql.constData()).bind(domain));
 }
 
-QList<qint64> AccountStore::pendingSequences()
+QList<qint64> AccountStore::pendingWithoutSession()
 {
-    return fetchSequences(FSql.prepare("SELECT sequence FROM accounts WHERE key_pending <> 0"));
+    return fetchSequences(
+        FSql.prepare("SELECT sequence FROM accounts a WHERE key_pending <> 0 AND NOT EXISTS"
+                     " (SELECT 1 FROM sessions s WHERE s.sequence = a.sequence)"));
 }
 
 QList<qint64> AccountStore::sequencesWithDomain()
@@ -217,8 +309,10 @@ QStringList AccountStore::domainsWithPrefix(const QString &prefix, int limit)
         .replace(u'_', QStringLiteral("\\_"));
     pattern.append(u'%');
     QStringList result;
-    FSql.prepare("SELECT domain FROM accounts WHERE domain LIKE ? ESCAPE '\\'"
-                 " ORDER BY domain COLLATE NOCASE LIMIT ?")
+    FSql.prepare(dialect("SELECT domain FROM accounts WHERE domain LIKE ? ESCAPE '\\'"
+                         " ORDER BY domain COLLATE NOCASE LIMIT ?",
+                         "SELECT domain FROM accounts WHERE lower(domain) LIKE lower(?)"
+                         " ESCAPE '\\' ORDER BY lower(domain) LIMIT ?"))
         .bind(pattern, limit)
         .forEachRow([&](SqlStatement &row) { result.append(row.value(0).toString()); });
     return result;
@@ -240,8 +334,10 @@ bool AccountStore::hasDomainBelow(const QString &domain, qint64 except)
         .replace(u'%', QStringLiteral("\\%"))
         .replace(u'_', QStringLiteral("\\_"));
     return FSql
-        .prepare("SELECT 1 FROM accounts WHERE domain LIKE ? ESCAPE '\\'"
-                 " AND sequence <> ? LIMIT 1")
+        .prepare(dialect("SELECT 1 FROM accounts WHERE domain LIKE ? ESCAPE '\\'"
+                         " AND sequence <> ? LIMIT 1",
+                         "SELECT 1 FROM accounts WHERE lower(domain) LIKE lower(?) ESCAPE '\\'"
+                         " AND sequence <> ? LIMIT 1"))
         .bind(QString(QStringLiteral("%.") + pattern), except)
         .exists();
 }
@@ -284,9 +380,11 @@ void AccountStore::setOffline(qint64 sequence)
     FSql.prepare("UPDATE accounts SET online = 0 WHERE sequence = ?").bind(sequence).execute();
 }
 
-void AccountStore::setAllOffline()
+void AccountStore::setOfflineWithoutSession()
 {
-    FSql.prepare("UPDATE accounts SET online = 0 WHERE online <> 0").execute();
+    FSql.prepare("UPDATE accounts SET online = 0 WHERE online <> 0 AND NOT EXISTS"
+                 " (SELECT 1 FROM sessions s WHERE s.sequence = accounts.sequence)")
+        .execute();
 }
 
 void AccountStore::setSecret(qint64 sequence, const QString &secret)
@@ -304,13 +402,14 @@ void AccountStore::setSecurity(qint64 sequence, const QString &email, const QStr
         .execute();
 }
 
-void AccountStore::setProfile(qint64 sequence, const QString &domain, const QString &email,
+bool AccountStore::setProfile(qint64 sequence, const QString &domain, const QString &email,
                               const QString &userName, const QString &userInfo)
 {
-    FSql.prepare("UPDATE accounts SET domain = ?, email = ?, user_name = ?,"
+    return FSql
+        .prepare("UPDATE accounts SET domain = ?, email = ?, user_name = ?,"
                  " user_info = ? WHERE sequence = ?")
         .bind(sqlNullable(domain), sqlText(email), sqlText(userName), sqlText(userInfo), sequence)
-        .execute();
+        .executeUnique();
 }
 
 void AccountStore::setLanguage(qint64 sequence, int language)

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <optional>
 
-// Accounts in one SQLite file. Every statement is prepared once and bound, never spliced.
+// Accounts, their sessions and the throttles' counts: in one SQLite file for one machine, or in
+// PostgreSQL, which several instances share. Every statement is prepared once and bound, never
+// spliced.
 class AccountStore
 {
 public:
@@ -16,8 +18,11 @@ public:
     AccountStore(const AccountStore &) = delete;
     AccountStore &operator=(const AccountStore &) = delete;
 
-    // Creates the file with mode 0600 when missing.
-    void open(const QString &path);
+    // A file path (created with mode 0600 when missing) or "postgresql:CONNINFO".
+    void open(const QString &target);
+    // The target names a database that other instances may share.
+    static bool isShared(const QString &target);
+    bool isShared() const { return FShared; }
     void close();
     // The open connection, for tables that live beside the accounts.
     QSqlDatabase database() const;
@@ -29,7 +34,8 @@ public:
     qint64 count();
     std::optional<Account> find(qint64 sequence);
     std::optional<Account> findByDomain(const QString &domain);
-    QList<qint64> pendingSequences();
+    // Unfinished accounts that no session is creating any more.
+    QList<qint64> pendingWithoutSession();
     QList<qint64> sequencesWithDomain();
     QStringList domainsWithPrefix(const QString &prefix, int limit);
     // Another account's domain lies below domain.
@@ -43,11 +49,13 @@ public:
                    const QString &seenAddress = QString());
     void setLastReport(qint64 sequence, qint64 time);
     void setOffline(qint64 sequence);
-    void setAllOffline();
+    // Accounts that are online with no session left (after a restart that lost them).
+    void setOfflineWithoutSession();
     void setSecret(qint64 sequence, const QString &secret);
     void setSecurity(qint64 sequence, const QString &email, const QString &question,
                      const QString &answer);
-    void setProfile(qint64 sequence, const QString &domain, const QString &email,
+    // False, with nothing stored, when another account has the domain.
+    bool setProfile(qint64 sequence, const QString &domain, const QString &email,
                     const QString &userName, const QString &userInfo);
     void setLanguage(qint64 sequence, int language);
     void setKeyPending(qint64 sequence, bool pending);
@@ -59,10 +67,12 @@ private:
     QList<qint64> fetchSequences(SqlStatement statement);
     qint64 fetchCount(SqlStatement statement);
     void createSchema();
+    const char *dialect(const char *sqlite, const char *postgres) const;
     void addMissingColumns();
 
     QString FConnectionName;
     SqlConnection FSql;
+    bool FShared = false;
 };
 
 // Rolls back unless committed: one operation, one transaction.

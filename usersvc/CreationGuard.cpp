@@ -1,43 +1,24 @@
 #include "usersvc/CreationGuard.h"
 
 #include "common/QuillonError.h"
-
-namespace {
-constexpr qint64 Hour = 3600;
-}
-
-void CreationGuard::dropOld(QList<qint64> &times, qint64 now)
-{
-    qsizetype old = 0;
-    while (old < times.size() && now - times[old] >= Hour)
-        ++old;
-    times.remove(0, old);
-}
+#include "usersvc/HourlyCount.h"
 
 void CreationGuard::admit(const QString &bucket, qint64 now, qint64 unfinishedFromBucket,
                           qint64 unfinishedTotal)
 {
-    QList<qint64> &mine = FPerAddress[bucket];
-    dropOld(mine, now);
-    dropOld(FTotal, now);
-    if (mine.size() >= FLimits.anonymousPerAddress ||
-        unfinishedFromBucket >= FLimits.unfinishedPerAddress) {
-        if (mine.isEmpty())
-            FPerAddress.remove(bucket);
+    using namespace HourlyCount;
+    if (recent(*FSql, NewAccountFrom, bucket, now) >= FLimits.anonymousPerAddress ||
+        unfinishedFromBucket >= FLimits.unfinishedPerAddress)
         throw QuillonError(
             QStringLiteral("Too many new accounts from this address; try again later"));
-    }
-    if (FTotal.size() >= FLimits.anonymousTotal || unfinishedTotal >= FLimits.unfinishedTotal)
+    if (recent(*FSql, NewAccount, QString(QLatin1String("")), now) >= FLimits.anonymousTotal ||
+        unfinishedTotal >= FLimits.unfinishedTotal)
         throw QuillonError(QStringLiteral("Too many new accounts; try again later"));
-    mine.append(now);
-    FTotal.append(now);
+    add(*FSql, NewAccountFrom, bucket, now);
+    add(*FSql, NewAccount, QString(QLatin1String("")), now);
 }
 
 void CreationGuard::prune(qint64 now)
 {
-    for (auto it = FPerAddress.begin(); it != FPerAddress.end();) {
-        dropOld(it.value(), now);
-        it = it->isEmpty() ? FPerAddress.erase(it) : std::next(it);
-    }
-    dropOld(FTotal, now);
+    HourlyCount::prune(*FSql, now);
 }

@@ -2,16 +2,19 @@
 
 #include "usersvc/AccessLimits.h"
 
-#include <QHash>
-#include <QList>
 #include <QString>
 
+class SqlConnection;
+
 // Bounds how fast strangers make accounts: anonymous sign-ins per client address and in total
-// within the last hour, and accounts still unfinished, which the caller counts in the store.
+// within the last hour, counted in the database that all instances share, and accounts still
+// unfinished, which the caller counts in the store.
 class CreationGuard
 {
 public:
-    explicit CreationGuard(const AccessLimits &limits = AccessLimits()) : FLimits(limits) {}
+    explicit CreationGuard(SqlConnection &sql, const AccessLimits &limits = AccessLimits())
+        : FSql(&sql), FLimits(limits)
+    {}
 
     // Throws QuillonError when one more new account from bucket is over a limit; counts it
     // otherwise.
@@ -20,9 +23,6 @@ public:
     void prune(qint64 now);
 
 private:
-    static void dropOld(QList<qint64> &times, qint64 now);
-
+    SqlConnection *FSql;
     AccessLimits FLimits;
-    QHash<QString, QList<qint64>> FPerAddress;
-    QList<qint64> FTotal;
 };

@@ -1,56 +1,90 @@
 #include "usersvc/MailQueue.h"
 
 namespace {
-const char Schema[] = "CREATE TABLE IF NOT EXISTS mail_queue ("
-                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                      " sender TEXT NOT NULL,"
-                      " recipient TEXT NOT NULL,"
-                      " subject TEXT NOT NULL,"
-                      " body TEXT NOT NULL,"
-                      " written INTEGER NOT NULL,"
-                      " attempts INTEGER NOT NULL DEFAULT 0,"
-                      " next_try INTEGER NOT NULL)";
+const char SQLiteSchema[] = "CREATE TABLE IF NOT EXISTS mail_queue ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " sender TEXT NOT NULL,"
+                            " recipient TEXT NOT NULL,"
+                            " subject TEXT NOT NULL,"
+                            " body TEXT NOT NULL,"
+                            " written INTEGER NOT NULL,"
+                            " attempts INTEGER NOT NULL DEFAULT 0,"
+                            " next_try INTEGER NOT NULL)";
+const char PostgresSchema[] = "CREATE TABLE IF NOT EXISTS mail_queue ("
+                              " id BIGSERIAL PRIMARY KEY,"
+                              " sender TEXT NOT NULL,"
+                              " recipient TEXT NOT NULL,"
+                              " subject TEXT NOT NULL,"
+                              " body TEXT NOT NULL,"
+                              " written BIGINT NOT NULL,"
+                              " attempts INTEGER NOT NULL DEFAULT 0,"
+                              " next_try BIGINT NOT NULL,"
+                              " claimed_until BIGINT NOT NULL DEFAULT 0)";
+const char DueIndex[] = "CREATE INDEX IF NOT EXISTS mail_queue_due ON mail_queue(next_try)";
 } // namespace
 
 MailQueue::MailQueue(const QSqlDatabase &database)
     : FSql(QStringLiteral("database error: "), QStringLiteral("Internal service error"))
 {
     FSql.attach(database);
-    FSql.execAll({QString::fromLatin1(Schema)});
+    if (FSql.isPostgres()) {
+        FSql.execAll({QString::fromLatin1(PostgresSchema), QString::fromLatin1(DueIndex)});
+        return;
+    }
+    FSql.execAll({QString::fromLatin1(SQLiteSchema), QString::fromLatin1(DueIndex)});
+    bool claims = false;
+    FSql.prepare("PRAGMA table_info(mail_queue)").forEachRow([&](SqlStatement &row) {
+        claims = claims || row.value(1).toString() == u"claimed_until";
+    });
+    if (!claims)
+        FSql.execAll({QStringLiteral(
+            "ALTER TABLE mail_queue ADD COLUMN claimed_until INTEGER NOT NULL DEFAULT 0")});
 }
 
 qint64 MailQueue::add(const MailMessage &m, qint64 now)
 {
-    SqlStatement q = FSql.prepare("INSERT INTO mail_queue (sender, recipient, subject, body,"
-                                  " written, next_try) VALUES (?, ?, ?, ?, ?, ?)");
-    q.bind(sqlText(m.from), sqlText(m.to), sqlText(m.subject), sqlText(m.body),
-           m.date.isValid() ? m.date.toSecsSinceEpoch() : now, now);
-    q.run();
-    const qint64 id = q.lastInsertId().toLongLong();
-    q.finish();
-    return id;
+    return FSql
+        .prepare("INSERT INTO mail_queue (sender, recipient, subject, body,"
+                 " written, next_try) VALUES (?, ?, ?, ?, ?, ?) RETURNING id")
+        .bind(sqlText(m.from), sqlText(m.to), sqlText(m.subject), sqlText(m.body),
+              m.date.isValid() ? m.date.toSecsSinceEpoch() : now, now)
+        .returnedId();
 }
 
-std::optional<MailQueue::Entry> MailQueue::nextDue(qint64 now)
+std::optional<MailQueue::Entry> MailQueue::claimNext(qint64 now)
 {
-    SqlStatement q =
-        FSql.prepare("SELECT id, attempts, sender, recipient, subject, body, written"
-                     " FROM mail_queue WHERE next_try <= ? ORDER BY next_try, id LIMIT 1");
-    q.bind(now).run();
-    std::optional<Entry> result;
-    if (q.next()) {
-        Entry e;
-        e.id = q.value(0).toLongLong();
-        e.attempts = q.value(1).toInt();
-        e.message.from = q.value(2).toString();
-        e.message.to = q.value(3).toString();
-        e.message.subject = q.value(4).toString();
-        e.message.body = q.value(5).toString();
-        e.message.date = QDateTime::fromSecsSinceEpoch(q.value(6).toLongLong());
-        result = e;
+    SqlStatement candidate =
+        FSql.prepare("SELECT id FROM mail_queue WHERE next_try <= ? AND claimed_until <= ?"
+                     " ORDER BY next_try, id LIMIT 1");
+    // Only the instance whose update still finds the row unclaimed sends the mail.
+    SqlStatement claim =
+        FSql.prepare("UPDATE mail_queue SET claimed_until = ? WHERE id = ? AND claimed_until <= ?"
+                     " RETURNING id, attempts, sender, recipient, subject, body, written");
+    for (int race = 0; race < 8; ++race) {
+        const QVariant id = candidate.bind(now, now).scalar();
+        if (!id.isValid())
+            return std::nullopt;
+        claim.bind(now + ClaimSecs, id, now).run();
+        if (claim.next()) {
+            Entry e;
+            e.id = claim.value(0).toLongLong();
+            e.attempts = claim.value(1).toInt();
+            e.message.from = claim.value(2).toString();
+            e.message.to = claim.value(3).toString();
+            e.message.subject = claim.value(4).toString();
+            e.message.body = claim.value(5).toString();
+            e.message.date = QDateTime::fromSecsSinceEpoch(claim.value(6).toLongLong());
+            claim.finish();
+            return e;
+        }
+        claim.finish();
     }
-    q.finish();
-    return result;
+    return std::nullopt;
+}
+
+void MailQueue::releaseClaims()
+{
+    FSql.prepare("UPDATE mail_queue SET claimed_until = 0 WHERE claimed_until <> 0").execute();
 }
 
 void MailQueue::remove(qint64 id)
@@ -60,7 +94,8 @@ void MailQueue::remove(qint64 id)
 
 void MailQueue::retryAt(qint64 id, int attempts, qint64 when)
 {
-    FSql.prepare("UPDATE mail_queue SET attempts = ?, next_try = ? WHERE id = ?")
+    FSql.prepare("UPDATE mail_queue SET attempts = ?, next_try = ?, claimed_until = 0"
+                 " WHERE id = ?")
         .bind(attempts, when, id)
         .execute();
 }
@@ -73,7 +108,10 @@ qint64 MailQueue::count()
 
 qint64 MailQueue::secondsToNext(qint64 now)
 {
-    const QVariant next = FSql.prepare("SELECT MIN(next_try) FROM mail_queue").scalar();
+    const QVariant next =
+        FSql.prepare("SELECT MIN(CASE WHEN claimed_until > next_try THEN claimed_until"
+                     " ELSE next_try END) FROM mail_queue")
+            .scalar();
     if (!next.isValid() || next.isNull())
         return -1;
     return qMax<qint64>(0, next.toLongLong() - now);

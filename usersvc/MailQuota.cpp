@@ -1,31 +1,6 @@
 #include "usersvc/MailQuota.h"
 
-namespace {
-constexpr qint64 Hour = 3600;
-
-void dropOld(QList<qint64> &times, qint64 now)
-{
-    times.removeIf([now](qint64 t) { return now - t >= Hour || t > now; });
-}
-
-template <typename Key> void pruneAll(QHash<Key, QList<qint64>> &sent, qint64 now)
-{
-    for (auto it = sent.begin(); it != sent.end();) {
-        dropOld(it.value(), now);
-        it = it->isEmpty() ? sent.erase(it) : std::next(it);
-    }
-}
-
-template <typename Key>
-qsizetype recent(QHash<Key, QList<qint64>> &sent, const Key &key, qint64 now)
-{
-    const auto it = sent.find(key);
-    if (it == sent.end())
-        return 0;
-    dropOld(it.value(), now);
-    return it->size();
-}
-} // namespace
+#include "usersvc/HourlyCount.h"
 
 QString MailQuota::mailbox(const QString &address)
 {
@@ -39,26 +14,28 @@ QString MailQuota::mailbox(const QString &address)
 
 MailQuota::Verdict MailQuota::check(qint64 sequence, const QString &recipient, qint64 now)
 {
-    if (sequence > 0 && recent(FByAccount, sequence, now) >= FPerAccount)
+    using namespace HourlyCount;
+    if (sequence > 0 &&
+        recent(*FSql, MailForAccount, QString::number(sequence), now) >= FPerAccount)
         return Verdict::AccountFull;
-    if (recent(FByRecipient, mailbox(recipient), now) >= FPerRecipient)
+    if (recent(*FSql, MailToRecipient, mailbox(recipient), now) >= FPerRecipient)
         return Verdict::RecipientFull;
     return Verdict::Allowed;
 }
 
 MailQuota::Verdict MailQuota::take(qint64 sequence, const QString &recipient, qint64 now)
 {
+    using namespace HourlyCount;
     const Verdict verdict = check(sequence, recipient, now);
     if (verdict != Verdict::Allowed)
         return verdict;
     if (sequence > 0)
-        FByAccount[sequence].append(now);
-    FByRecipient[mailbox(recipient)].append(now);
+        add(*FSql, MailForAccount, QString::number(sequence), now);
+    add(*FSql, MailToRecipient, mailbox(recipient), now);
     return verdict;
 }
 
 void MailQuota::prune(qint64 now)
 {
-    pruneAll(FByAccount, now);
-    pruneAll(FByRecipient, now);
+    HourlyCount::prune(*FSql, now);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHash>
-#include <QList>
 #include <QString>
 
-// How many mails an account may cause, and an address may receive, within the last hour.
+class SqlConnection;
+
+// How many mails an account may cause, and an address may receive, within the last hour;
+// counted in the database that all instances share.
 class MailQuota
 {
 public:
@@ -15,8 +16,8 @@ public:
         RecipientFull
     };
 
-    MailQuota(int perAccount, int perRecipient)
-        : FPerAccount(perAccount), FPerRecipient(perRecipient)
+    MailQuota(SqlConnection &sql, int perAccount, int perRecipient)
+        : FSql(&sql), FPerAccount(perAccount), FPerRecipient(perRecipient)
     {}
 
     // Counts one mail when both the account and the recipient are within their quotas.
@@ -29,8 +30,7 @@ public:
     static QString mailbox(const QString &address);
 
 private:
+    SqlConnection *FSql;
     int FPerAccount;
     int FPerRecipient;
-    QHash<qint64, QList<qint64>> FByAccount;
-    QHash<QString, QList<qint64>> FByRecipient;
 };

@@ -8,6 +8,9 @@
 namespace {
 // A mail is looked at again at least this often, so a clock step cannot strand it.
 constexpr qint64 LongestSleepSecs = 60;
+// With nothing queued here, another instance on the same database may still leave mail, or die
+// holding some.
+constexpr qint64 IdleLookSecs = 15;
 } // namespace
 
 QueuedMailer::QueuedMailer(MailQueue &queue, IMailer &transport, const IClock &clock,
@@ -53,8 +56,7 @@ void QueuedMailer::scheduleNext()
     } catch (const QuillonError &) {
         wait = LongestSleepSecs;
     }
-    if (wait >= 0)
-        FTimer.start(int(qMin(wait, LongestSleepSecs) * 1000));
+    FTimer.start(int((wait >= 0 ? qMin(wait, LongestSleepSecs) : IdleLookSecs) * 1000));
 }
 
 void QueuedMailer::sendNext()
@@ -63,7 +65,7 @@ void QueuedMailer::sendNext()
         return;
     std::optional<MailQueue::Entry> entry;
     try {
-        entry = FQueue.nextDue(FClock.nowSecs());
+        entry = FQueue.claimNext(FClock.nowSecs());
     } catch (const QuillonError &) {
         FTimer.start(int(LongestSleepSecs * 1000));
         return;

@@ -1,5 +1,7 @@
 #include "usersvc/SignInGuard.h"
 
+#include "usersvc/SqlStatement.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,13 +13,12 @@ ServiceLimits withFreeAttempts(ServiceLimits limits, int freeAttempts)
 
 // A known-good pair is remembered for a month after its last right secret.
 constexpr qint64 RememberSecs = 30 * 24 * 3600;
-// Bounds the memory one flood of right sign-ins from many addresses can take.
-constexpr qsizetype MaxKnownGood = 200000;
 } // namespace
 
-SignInGuard::SignInGuard(const ServiceLimits &limits, int addressFreeAttempts)
-    : FRemember(RememberSecs), FPairs(limits),
-      FAddresses(withFreeAttempts(limits, addressFreeAttempts))
+SignInGuard::SignInGuard(SqlConnection &sql, int kind, const ServiceLimits &limits,
+                         int addressFreeAttempts)
+    : FSql(&sql), FKind(kind), FRemember(RememberSecs), FPairs(sql, kind, limits),
+      FAddresses(sql, kind + 1, withFreeAttempts(limits, addressFreeAttempts))
 {}
 
 QString SignInGuard::pairKey(qint64 sequence, const QString &bucket)
@@ -31,8 +32,10 @@ qint64 SignInGuard::waitFor(qint64 sequence, const QString &bucket, qint64 now) 
     if (sequence > 0) {
         const QString pair = pairKey(sequence, bucket);
         wait = FPairs.waitFor(pair, now);
-        const auto good = FKnownGood.constFind(pair);
-        if (good != FKnownGood.constEnd() && *good > now)
+        if (FSql->prepare("SELECT 1 FROM known_good WHERE kind = ? AND item = ?"
+                          " AND good_until > ?")
+                .bind(FKind, pair, now)
+                .exists())
             return wait;
     }
     return std::max(wait, FAddresses.waitFor(bucket, now));
@@ -49,14 +52,17 @@ void SignInGuard::succeeded(qint64 sequence, const QString &bucket, qint64 now)
 {
     const QString pair = pairKey(sequence, bucket);
     FPairs.succeeded(pair);
-    if (FKnownGood.size() < MaxKnownGood || FKnownGood.contains(pair))
-        FKnownGood.insert(pair, now + FRemember);
+    FSql->prepare("INSERT INTO known_good (kind, item, good_until) VALUES (?, ?, ?)"
+                  " ON CONFLICT (kind, item) DO UPDATE SET good_until = excluded.good_until")
+        .bind(FKind, pair, now + FRemember)
+        .execute();
 }
 
 void SignInGuard::prune(qint64 now)
 {
     FPairs.prune(now);
     FAddresses.prune(now);
-    for (auto it = FKnownGood.begin(); it != FKnownGood.end();)
-        it = it.value() <= now ? FKnownGood.erase(it) : std::next(it);
+    FSql->prepare("DELETE FROM known_good WHERE kind = ? AND good_until <= ?")
+        .bind(FKind, now)
+        .execute();
 }

@@ -2,17 +2,20 @@
 
 #include "usersvc/AttemptThrottle.h"
 
-#include <QHash>
 #include <QString>
+
+class SqlConnection;
 
 // Back-off for a secret (key or answer) that fails: per (account, client address) pair, and per
 // client address across accounts. Nothing counts against an account as such, so guesses from
 // one place never keep the owner out from another. An address that once gave an account's
-// right secret keeps being heard for that account while the address as a whole waits.
+// right secret keeps being heard for that account while the address as a whole waits. The
+// counts live in the database; kind and kind + 1 keep this guard's apart from another's.
 class SignInGuard
 {
 public:
-    SignInGuard(const ServiceLimits &limits, int addressFreeAttempts);
+    SignInGuard(SqlConnection &sql, int kind, const ServiceLimits &limits,
+                int addressFreeAttempts);
 
     // Seconds the pair must wait before its secret is looked at; 0 when it may try now.
     // sequence 0: a key that names no account, only the address counts.
@@ -24,9 +27,9 @@ public:
 private:
     static QString pairKey(qint64 sequence, const QString &bucket);
 
+    SqlConnection *FSql;
+    int FKind;
     qint64 FRemember;
     AttemptThrottle FPairs;
     AttemptThrottle FAddresses;
-    // Pairs that gave the right secret, and until when that is remembered.
-    QHash<QString, qint64> FKnownGood;
 };

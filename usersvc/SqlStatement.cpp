@@ -41,6 +41,23 @@ void SqlStatement::execute()
     FQuery.finish();
 }
 
+bool SqlStatement::executeUnique()
+{
+    if (!FQuery.exec()) {
+        const QSqlError error = FQuery.lastError();
+        // PostgreSQL's unique_violation; SQLite's extended SQLITE_CONSTRAINT_UNIQUE and
+        // SQLITE_CONSTRAINT_PRIMARYKEY, or the plain SQLITE_CONSTRAINT of older drivers.
+        const QString code = error.nativeErrorCode();
+        if (code == u"23505" || code == u"2067" || code == u"1555" || code == u"19") {
+            FQuery.finish();
+            return false;
+        }
+        FConnection.fail(error);
+    }
+    FQuery.finish();
+    return true;
+}
+
 QVariant SqlStatement::scalar()
 {
     run();
@@ -75,6 +92,11 @@ void SqlConnection::attach(const QSqlDatabase &database)
 {
     detach();
     FDatabase = database;
+}
+
+bool SqlConnection::isPostgres() const
+{
+    return FDatabase.driverName() == u"QPSQL";
 }
 
 void SqlConnection::detach()

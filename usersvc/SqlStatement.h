@@ -43,6 +43,9 @@ public:
     SqlStatement &run();
     // Runs a statement whose rows nobody reads, and releases it.
     void execute();
+    // As execute(), but a unique index that refuses the row returns false instead of failing.
+    // On PostgreSQL the transaction is spoilt then: the caller ends it.
+    bool executeUnique();
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar();
     // Whether the statement yields any row.
@@ -80,6 +83,8 @@ public:
     SqlConnection &operator=(const SqlConnection &) = delete;
 
     void attach(const QSqlDatabase &database);
+    // The two engines differ in a few words of SQL; the callers pick by this.
+    bool isPostgres() const;
     // Drops the prepared statements and the reference to the connection, so it can be removed.
     void detach();
     QSqlDatabase database() const { return FDatabase; }

@@ -30,17 +30,19 @@ const char NoEmail[] = "The account has no e-mail address";
 void UserServiceCore::setLimits(const ServiceLimits &limits)
 {
     FLimits = limits;
-    FKeyGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
-    FAnswerGuard = SignInGuard(limits, FAccess.addressFreeAttempts);
-    FMailQuota = MailQuota(limits.mailsPerHour, limits.mailsPerRecipient);
+    FKeyGuard = SignInGuard(FStore.connection(), KeyKind, limits, FAccess.addressFreeAttempts);
+    FAnswerGuard =
+        SignInGuard(FStore.connection(), AnswerKind, limits, FAccess.addressFreeAttempts);
+    FMailQuota = MailQuota(FStore.connection(), limits.mailsPerHour, limits.mailsPerRecipient);
 }
 
 void UserServiceCore::setAccessLimits(const AccessLimits &limits)
 {
     FAccess = limits;
-    FKeyGuard = SignInGuard(FLimits, limits.addressFreeAttempts);
-    FAnswerGuard = SignInGuard(FLimits, limits.addressFreeAttempts);
-    FCreation = CreationGuard(limits);
+    FKeyGuard = SignInGuard(FStore.connection(), KeyKind, FLimits, limits.addressFreeAttempts);
+    FAnswerGuard =
+        SignInGuard(FStore.connection(), AnswerKind, FLimits, limits.addressFreeAttempts);
+    FCreation = CreationGuard(FStore.connection(), limits);
 }
 
 void UserServiceCore::setClientAddress(const QString &address)
@@ -100,9 +102,18 @@ void UserServiceCore::publish(qint64 sequence)
         FPublisher->publish(*a, [this, &a](const QString &name) { return ownedByOther(name, *a); });
 }
 
-void UserServiceCore::markAllOffline()
+void UserServiceCore::forgetLostSessions()
 {
-    FStore.setAllOffline();
+    AccountTransaction tx(FStore);
+    if (!FStore.isShared())
+        FSessions.clear();
+    FStore.setOfflineWithoutSession();
+    tx.commit();
+}
+
+int UserServiceCore::sessionCount()
+{
+    return FSessions.count(FClock.nowSecs());
 }
 
 void UserServiceCore::publishAll()
@@ -119,7 +130,12 @@ void UserServiceCore::publishAll()
 }
 
 UserServiceCore::UserServiceCore(AccountStore &store, IMailer &mailer, const IClock &clock)
-    : FStore(store), FMailer(mailer), FClock(clock), FLastSweep(clock.nowSecs())
+    : FStore(store), FMailer(mailer), FClock(clock), FSessions(store.connection()),
+      FLastSweep(clock.nowSecs()),
+      FKeyGuard(store.connection(), KeyKind, FLimits, FAccess.addressFreeAttempts),
+      FAnswerGuard(store.connection(), AnswerKind, FLimits, FAccess.addressFreeAttempts),
+      FCreation(store.connection(), FAccess),
+      FMailQuota(store.connection(), FLimits.mailsPerHour, FLimits.mailsPerRecipient)
 {}
 
 void UserServiceCore::checkEmail(const QString &email)
@@ -135,12 +151,21 @@ void UserServiceCore::checkEmail(const QString &email)
         fault("Invalid e-mail address");
 }
 
-Session &UserServiceCore::session(qint32 UserId, qint32 RanNum)
+Session UserServiceCore::session(qint32 UserId, qint32 RanNum)
 {
     const qint64 now = FClock.nowSecs();
     FLastSequence = 0;
     sweepIfDue(now);
-    Session *s = FSessions.find(UserId, RanNum, now);
+    const std::optional<Session> s = FSessions.find(UserId, RanNum, now);
+    if (!s)
+        fault(InvalidSession);
+    FLastSequence = s->sequence;
+    return *s;
+}
+
+Session UserServiceCore::touchSession(qint32 UserId, qint32 RanNum)
+{
+    const std::optional<Session> s = FSessions.touch(UserId, RanNum, FClock.nowSecs());
     if (!s)
         fault(InvalidSession);
     FLastSequence = s->sequence;
@@ -170,29 +195,48 @@ void UserServiceCore::sweepIfDue(qint64 now)
 void UserServiceCore::expireSessions()
 {
     expireUnfinished();
-    for (const Session &s : FSessions.takeExpired(FClock.nowSecs())) {
+    const qint64 now = FClock.nowSecs();
+    // Every instance sweeps; each session's end is taken, published and logged by exactly
+    // one of them, and a session renewed meanwhile is left alone.
+    constexpr int Batch = 500;
+    QList<qint32> due;
+    try {
+        due = FSessions.expired(now, Batch);
+    } catch (const QuillonError &) {
+        return;
+    }
+    for (qint32 userId : due) {
+        std::optional<Session> s;
         try {
-            endSession(s);
-            RequestLog::write(QStringLiteral("SessionExpired"), s.sequence, QStringLiteral("ok"));
+            bool ended = false;
+            {
+                AccountTransaction tx(FStore);
+                s = FSessions.takeExpired(userId, now);
+                if (s)
+                    ended = endSessionRows(s->sequence);
+                tx.commit();
+            }
+            if (!s)
+                continue;
+            if (ended)
+                publish(s->sequence);
+            RequestLog::write(QStringLiteral("SessionExpired"), s->sequence, QStringLiteral("ok"));
         } catch (const QuillonError &e) {
-            RequestLog::write(QStringLiteral("SessionExpired"), s.sequence,
+            RequestLog::write(QStringLiteral("SessionExpired"), s ? s->sequence : 0,
                               QStringLiteral("fault: ") + e.message());
         }
     }
 }
 
-void UserServiceCore::endSession(const Session &s)
+bool UserServiceCore::endSessionRows(qint64 sequence)
 {
-    AccountTransaction tx(FStore);
-    const std::optional<Account> a = FStore.find(s.sequence);
-    if (a) {
-        FStore.setOffline(a->sequence);
-        if (a->keyPending)
-            finishPending(*a);
-    }
-    tx.commit();
-    if (a)
-        publish(a->sequence);
+    const std::optional<Account> a = FStore.find(sequence);
+    if (!a)
+        return false;
+    FStore.setOffline(a->sequence);
+    if (a->keyPending)
+        finishPending(*a);
+    return true;
 }
 
 void UserServiceCore::finishPending(const Account &a)
@@ -217,10 +261,10 @@ void UserServiceCore::expireUnfinished()
 {
     const qint64 deadline = FClock.nowSecs() - FAccess.unfinishedLifetimeSecs;
     for (qint64 sequence : FStore.unfinishedCreatedBefore(deadline)) {
-        FSessions.closeAccount(sequence);
         try {
             {
                 AccountTransaction tx(FStore);
+                FSessions.closeAccount(sequence);
                 FStore.remove(sequence);
                 tx.commit();
             }
@@ -235,7 +279,7 @@ void UserServiceCore::expireUnfinished()
 
 void UserServiceCore::finishPendingAccounts()
 {
-    for (qint64 sequence : FStore.pendingSequences()) {
+    for (qint64 sequence : FStore.pendingWithoutSession()) {
         AccountTransaction tx(FStore);
         if (const std::optional<Account> a = FStore.find(sequence))
             finishPending(*a);
@@ -274,7 +318,10 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
         a.created = now;
         a.createdFrom = FClientBucket;
         sequence = FStore.insert(a);
+        FLastSequence = sequence;
+        const qint32 userId = FSessions.open(sequence, RanNum, now);
         tx.commit();
+        return userId;
     } else {
         QString secret;
         const bool wellFormed = AccountKey::parse(RegKey, &sequence, &secret);
@@ -304,32 +351,50 @@ qint32 UserServiceCore::LogIn(const QString &RegKey, qint32 LangId, qint32 RanNu
 void UserServiceCore::LogOut(qint32 UserId, qint32 RanNum)
 {
     const Session s = session(UserId, RanNum);
-    endSession(s);
-    FSessions.close(UserId);
+    bool ended = false;
+    {
+        AccountTransaction tx(FStore);
+        FSessions.close(UserId);
+        ended = endSessionRows(s.sequence);
+        tx.commit();
+    }
+    if (ended)
+        publish(s.sequence);
 }
 
 void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP, qint32 OnlinePort)
 {
-    Session &s = session(UserId, RanNum);
-    if (OnlinePort < 0 || OnlinePort > 65535)
-        fault("Invalid port");
     const qint64 now = FClock.nowSecs();
-    FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now, FClientAddress);
-    s.lastSeen = now;
+    FLastSequence = 0;
+    sweepIfDue(now);
+    Session s;
+    {
+        // The steady heartbeat: two writes in one transaction, then the publication.
+        AccountTransaction tx(FStore);
+        s = touchSession(UserId, RanNum);
+        if (OnlinePort < 0 || OnlinePort > 65535)
+            fault("Invalid port");
+        FStore.setOnline(s.sequence, PackedIpv4::toDotted(OnlineIP), OnlinePort, now,
+                         FClientAddress);
+        tx.commit();
+    }
     publish(s.sequence);
 }
 
 void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)
 {
-    Session &s = session(UserId, RanNum);
     const qint64 now = FClock.nowSecs();
+    FLastSequence = 0;
+    sweepIfDue(now);
+    AccountTransaction tx(FStore);
+    const Session s = touchSession(UserId, RanNum);
     FStore.setLastReport(s.sequence, now);
-    s.lastSeen = now;
+    tx.commit();
 }
 
 QString UserServiceCore::GetUserInfo(qint32 UserId, qint32 RanNum)
 {
-    const Session &s = session(UserId, RanNum);
+    const Session s = session(UserId, RanNum);
     return UserInfoDocument::render(account(s.sequence));
 }
 
@@ -356,7 +421,7 @@ void UserServiceCore::checkSizes(const QString &userData, const QString &documen
 
 qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString &UserData)
 {
-    const Session &s = session(UserId, RanNum);
+    const Session s = session(UserId, RanNum);
     // Counted in characters first, so an oversized text is never parsed.
     if (UserData.size() > FAccess.userInfoBytes)
         checkSizes(UserData, QString());
@@ -378,7 +443,9 @@ qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString 
         email = data.email;
     }
     const QString userName = data.hasUserName ? data.userName : a.userName;
-    FStore.setProfile(a.sequence, domain, email, userName, data.document);
+    // Another instance may have taken the name since the check; the index decides.
+    if (!FStore.setProfile(a.sequence, domain, email, userName, data.document))
+        fault("The domain is already registered");
     tx.commit();
     publish(a.sequence);
     return 1;
@@ -387,15 +454,18 @@ qint32 UserServiceCore::PutUserInfo(qint32 UserId, qint32 RanNum, const QString 
 void UserServiceCore::ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString &Answer,
                                      SecuProperty SecuProperty, const QString &NewStr)
 {
-    const Session &s = session(UserId, RanNum);
+    const Session s = session(UserId, RanNum);
     const qint64 now = FClock.nowSecs();
     checkThrottle(FAnswerGuard, s.sequence, now);
-    AccountTransaction tx(FStore);
-    Account a = account(s.sequence);
-    if (!AccountKey::equalConstantTime(Answer, a.answer)) {
+    // The failure is counted outside the transaction, which the fault rolls back.
+    if (!AccountKey::equalConstantTime(Answer, account(s.sequence).answer)) {
         FAnswerGuard.failed(s.sequence, FClientBucket, now);
         fault("The answer is not correct");
     }
+    AccountTransaction tx(FStore);
+    Account a = account(s.sequence);
+    if (!AccountKey::equalConstantTime(Answer, a.answer))
+        fault("The answer is not correct");
     FAnswerGuard.succeeded(s.sequence, FClientBucket, now);
     switch (SecuProperty) {
     case SecuProperty::spEmail:
@@ -415,7 +485,7 @@ void UserServiceCore::ModifySecuInfo(qint32 UserId, qint32 RanNum, const QString
 
 void UserServiceCore::RebuildKey(qint32 UserId, qint32 RanNum)
 {
-    const Session &s = session(UserId, RanNum);
+    const Session s = session(UserId, RanNum);
     AccountTransaction tx(FStore);
     Account a = account(s.sequence);
     if (a.email.isEmpty())
@@ -429,7 +499,7 @@ void UserServiceCore::RebuildKey(qint32 UserId, qint32 RanNum)
 
 void UserServiceCore::ResendAnwser(qint32 UserId, qint32 RanNum)
 {
-    const Session &s = session(UserId, RanNum);
+    const Session s = session(UserId, RanNum);
     const Account a = account(s.sequence);
     if (a.email.isEmpty())
         fault(NoEmail);

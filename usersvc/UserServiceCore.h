@@ -68,22 +68,27 @@ public:
     // The operator's approval of an own domain (outside the free parents); returns false when
     // no account has the domain.
     bool approveDomain(const QString &domain, bool approved);
-    // After a restart no session survives: every account is offline until it signs in again.
-    void markAllOffline();
+    // At start: with a database of its own the process's earlier sessions are gone, and their
+    // accounts offline until they sign in again. On a shared database the sessions of other
+    // instances stay, and only accounts online without any session are set offline.
+    void forgetLostSessions();
     // Writes every account's records afresh.
     void publishAll();
 
     // The account that the last operation concerned, 0 when none; for the request log.
     qint64 lastSequence() const { return FLastSequence; }
-    int sessionCount() const { return FSessions.count(); }
+    int sessionCount();
 
     static constexpr int DomainListLimit = 100;
     static void checkEmail(const QString &email);
 
 private:
-    Session &session(qint32 UserId, qint32 RanNum);
+    Session session(qint32 UserId, qint32 RanNum);
+    // The live session, its time moved on; within the caller's transaction.
+    Session touchSession(qint32 UserId, qint32 RanNum);
     Account account(qint64 sequence);
-    void endSession(const Session &s);
+    // The account's part of a session's end; true when the account is left to publish.
+    bool endSessionRows(qint64 sequence);
     void finishPending(const Account &account);
     void mailKey(const Account &account, const QString &subject);
     void sweepIfDue(qint64 now);
@@ -107,8 +112,11 @@ private:
     ServiceLimits FLimits;
     AccessLimits FAccess;
     DomainPolicy FPolicy;
-    SignInGuard FKeyGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
-    SignInGuard FAnswerGuard{ServiceLimits(), AccessLimits().addressFreeAttempts};
+    // Kinds of the shared counts: keys use 1 and 2, answers 3 and 4.
+    static constexpr int KeyKind = 1;
+    static constexpr int AnswerKind = 3;
+    SignInGuard FKeyGuard;
+    SignInGuard FAnswerGuard;
     CreationGuard FCreation;
-    MailQuota FMailQuota{ServiceLimits().mailsPerHour, ServiceLimits().mailsPerRecipient};
+    MailQuota FMailQuota;
 };

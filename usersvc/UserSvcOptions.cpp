@@ -11,7 +11,8 @@
 
 namespace {
 const char UsageHead[] =
-    "usage: quillon-usersvc --listen HOST:PORT --db FILE --outbox DIR [--smtp URL]\n"
+    "usage: quillon-usersvc --listen HOST:PORT --db FILE|postgresql:CONNINFO --outbox DIR\n"
+    "                       [--smtp URL]\n"
     "                       [--mail-from ADDRESS] [--port-file FILE] [--quiet]\n"
     "                       [--pdns sqlite:FILE | --pdns postgresql:CONNINFO]\n"
     "                       [--pdns-ns NAME,...] [--free-domains NAME,...]\n"
@@ -22,9 +23,11 @@ const char UsageHead[] =
     "                       [--header-timeout SECS] [--body-timeout SECS] [--idle-timeout SECS]\n"
     "                       [--max-connections N] [--max-connections-per-address N]\n";
 const char UsageTail[] =
-    "       quillon-usersvc add-account --db FILE --domain D --email E [--name N]\n"
+    "       quillon-usersvc add-account --db FILE|postgresql:CONNINFO\n"
+    "                       --domain D --email E [--name N]\n"
     "                       [--question Q --answer -]   (the answer is read from stdin)\n"
-    "       quillon-usersvc approve-domain|revoke-domain --db FILE DOMAIN\n"
+    "       quillon-usersvc approve-domain|revoke-domain --db FILE|postgresql:CONNINFO\n"
+    "                       DOMAIN\n"
     "                       [--pdns ... [--pdns-ns ...] [--free-domains ...]]";
 
 [[noreturn]] void usage(const QString &problem)

@@ -176,6 +176,8 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
         transport = std::make_unique<SmtpMailer>(o.smtp);
     SystemClock clock;
     MailQueue queue(store.database());
+    if (!store.isShared())
+        queue.releaseClaims();
     QueuedMailer mailer(queue, *transport, clock, o.mailRetry);
     UserServiceCore core(store, mailer, clock);
     if (!o.mailFrom.isEmpty())
@@ -183,12 +185,16 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     core.setLimits(o.limits);
     core.setAccessLimits(o.access.limits);
     core.setDomainPolicy(policyOf(o));
-    core.markAllOffline();
+    core.forgetLostSessions();
     core.finishPendingAccounts();
     const std::unique_ptr<ZonePublisher> publisher = startPublication(o, clock);
     if (publisher) {
         core.setPublisher(publisher.get());
-        core.publishAll();
+        // On a shared database the accounts' rows are written by whichever instance serves
+        // their calls; a start that rewrote them all could put back what another instance
+        // changed meanwhile.
+        if (!store.isShared())
+            core.publishAll();
     }
     mailer.start();
     const ConnectionLimits limits = connectionLimits(o);
