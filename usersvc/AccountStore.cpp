@@ -150,6 +150,8 @@ void AccountStore::open(const QString &target)
     FSql.attach(QSqlDatabase::database(FConnectionName, false));
     if (FShared) {
         FSql.setBeginStatement(QString());
+        // "already exists, skipping" at every start is no news.
+        FSql.execAll({QStringLiteral("SET client_min_messages TO warning")});
     } else {
         // Take the write lock at once, so a concurrent writer cannot make this one fail
         // half-way.

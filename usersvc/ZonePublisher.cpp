@@ -84,6 +84,8 @@ void ZonePublisher::open()
         FSql.execAll({QStringLiteral("PRAGMA journal_mode=WAL"),
                       QStringLiteral("PRAGMA synchronous=NORMAL"),
                       QStringLiteral("PRAGMA foreign_keys=ON")});
+    else
+        FSql.execAll({QStringLiteral("SET client_min_messages TO warning")});
     createSchema();
     SqlTransaction tx(FSql);
     for (const QString &zone : FSettings.freeDomains)
@@ -290,9 +292,19 @@ bool ZonePublisher::updateInPlace(const QList<Owned> &have, const AccountRecords
     return true;
 }
 
+void ZonePublisher::lockAccount(qint64 sequence)
+{
+    // Two instances replacing one account's rows at once would each insert a full set.
+    if (FDialect == ZoneSchema::Dialect::PostgreSQL)
+        FSql.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(7215, ?)"))
+            .bind(int(sequence))
+            .execute();
+}
+
 void ZonePublisher::replace(const Account &account, const AccountRecords &wanted)
 {
     SqlTransaction tx(FSql);
+    lockAccount(account.sequence);
     QSet<qint64> touched = removeOwned(account.sequence);
     dropOwnZones(account.sequence, wanted.ownZone ? wanted.zone : QString());
     if (!wanted.zone.isEmpty()) {
@@ -331,6 +343,7 @@ bool ZonePublisher::isForeignName(const QString &name)
 void ZonePublisher::withdraw(qint64 sequence)
 {
     SqlTransaction tx(FSql);
+    lockAccount(sequence);
     const QSet<qint64> dropped = dropOwnZones(sequence, QString());
     for (qint64 id : removeOwned(sequence))
         if (!dropped.contains(id))

@@ -44,6 +44,7 @@ private:
     QList<Owned> owned(qint64 sequence);
     bool updateInPlace(const QList<Owned> &have, const AccountRecords &wanted);
     void replace(const Account &account, const AccountRecords &wanted);
+    void lockAccount(qint64 sequence);
     qint64 ensureZone(const QString &zone, qint64 owner);
     void insertOwned(qint64 sequence, qint64 domainId, const ZoneRecord &record);
     QSet<qint64> removeOwned(qint64 sequence);

@@ -3,6 +3,7 @@
 #include "host/soap/IUserOperation.h"
 #include "host/soap/UserSoapFace.h"
 #include "tests/usersvc/RawHttp.h"
+#include "tests/usersvc/ServiceProcess.h"
 #include "tests/usersvc/SmtpStandIn.h"
 #include "tests/usersvc/UserSvcHarness.h"
 #include "usersvc/SoapRequestText.h"
@@ -25,71 +26,7 @@
 #include <unistd.h>
 
 namespace {
-QString program()
-{
-    return QString::fromLocal8Bit(qgetenv("QUILLON_BINARY_DIR")) +
-           QStringLiteral("/usersvc/quillon-usersvc");
-}
-
-// The service program on a loopback port; its stderr is kept.
-class Service
-{
-public:
-    explicit Service(const QStringList &args, std::function<void()> inChild = {})
-    {
-        if (inChild)
-            FProcess.setChildProcessModifier(inChild);
-        FProcess.setReadChannel(QProcess::StandardError);
-        FProcess.start(program(),
-                       QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
-                           args);
-        const QRegularExpression line(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch m;
-        while (!m.hasMatch() && FProcess.waitForReadyRead(15000)) {
-            FLog += FProcess.readAllStandardError();
-            m = line.match(QString::fromUtf8(FLog));
-        }
-        FPort = m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
-    }
-    ~Service() { stop(); }
-
-    quint16 port() const { return FPort; }
-    qint64 pid() const { return FProcess.processId(); }
-    std::unique_ptr<IUserOperation> client() const
-    {
-        return CreateUserOperation(UserServiceUrl(QStringLiteral("127.0.0.1:%1").arg(FPort)));
-    }
-    // Stops the service; its exit code.
-    int stop()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.terminate();
-            if (!FProcess.waitForFinished(15000))
-                FProcess.kill();
-            FProcess.waitForFinished(5000);
-            FLog += FProcess.readAllStandardError();
-        }
-        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
-    }
-    QString log() const { return QString::fromUtf8(FLog); }
-
-private:
-    QProcess FProcess;
-    QByteArray FLog;
-    quint16 FPort = 0;
-};
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+using Service = ServiceProcess;
 
 qint64 queuedMails(const QString &db)
 {

@@ -3,12 +3,17 @@
 #include "usersvc/Account.h"
 #include "usersvc/AccountKey.h"
 #include "usersvc/AccountRecords.h"
+#include "usersvc/AccountStore.h"
 #include "usersvc/DnsSettings.h"
+#include "usersvc/MailQueue.h"
 #include "usersvc/PackedIpv4.h"
 #include "usersvc/PublishSettings.h"
 #include "usersvc/SoapRequestReader.h"
 #include "usersvc/UserInfoDocument.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,5 +165,51 @@ TEST(UserSvcPartsTest, SubmittedDocumentLosesItsSecurityItems)
     for (const char *bad :
          {"", "<UserInfo>", "<!DOCTYPE UserInfo [<!ENTITY x \"y\">]><UserInfo/>", "text"})
         EXPECT_THROW(UserInfoDocument::parse(QString::fromLatin1(bad)), QuillonError) << bad;
+}
+
+// A file written before sessions, shared counts and mail claims existed opens with its data.
+TEST(UserSvcPartsTest, OlderSqliteFileIsUpgradedInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char *sql :
+             {"CREATE TABLE accounts (sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+              " secret TEXT NOT NULL, domain TEXT COLLATE NOCASE UNIQUE,"
+              " email TEXT NOT NULL DEFAULT '', user_name TEXT NOT NULL DEFAULT '',"
+              " question TEXT NOT NULL DEFAULT '', answer TEXT NOT NULL DEFAULT '',"
+              " user_info TEXT NOT NULL DEFAULT '', language INTEGER NOT NULL DEFAULT 0,"
+              " online_address TEXT NOT NULL DEFAULT '', online_port INTEGER NOT NULL DEFAULT 0,"
+              " last_report INTEGER NOT NULL DEFAULT 0, online INTEGER NOT NULL DEFAULT 0,"
+              " key_pending INTEGER NOT NULL DEFAULT 0, created INTEGER NOT NULL DEFAULT 0)",
+              "INSERT INTO accounts (sequence, secret, domain, online) VALUES (7, 's', 'Old.Example', 1)",
+              "CREATE TABLE mail_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, sender TEXT NOT NULL,"
+              " recipient TEXT NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL,"
+              " written INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,"
+              " next_try INTEGER NOT NULL)",
+              "INSERT INTO mail_queue (sender, recipient, subject, body, written, next_try)"
+              " VALUES ('a@mail.test', 'b@mail.test', 's', 'b', 100, 100)"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    AccountStore store;
+    store.open(path);
+    const std::optional<Account> a = store.findByDomain(QStringLiteral("old.example"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->sequence, 7);
+    EXPECT_EQ(a->approvedDomain, QStringLiteral("Old.Example"));
+    store.setOfflineWithoutSession();
+    EXPECT_FALSE(store.find(7)->online) << "online without a session after the upgrade";
+    EXPECT_GT(store.insert(Account{.secret = QStringLiteral("t")}), 7);
+    MailQueue queue(store.database());
+    const std::optional<MailQueue::Entry> mail = queue.claimNext(200);
+    ASSERT_TRUE(mail.has_value());
+    EXPECT_EQ(mail->message.to, QStringLiteral("b@mail.test"));
+    EXPECT_FALSE(queue.claimNext(200).has_value()) << "claimed twice";
 }
 } // namespace
