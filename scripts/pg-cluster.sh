@@ -64,13 +64,20 @@ quillon_pg_stop() {
 }
 
 # quillon_pg_cpu: CPU seconds (user and system) the server's processes have used so far.
+# Never fails: a server that is gone has used nothing.
 quillon_pg_cpu() {
     local main
-    main=$(head -n 1 "$QUILLON_PG_DIR/data/postmaster.pid" 2>/dev/null) || return 0
+    main=$(head -n 1 "$QUILLON_PG_DIR/data/postmaster.pid" 2>/dev/null) || main=
     {
-        cat "/proc/$main/stat"
+        [ -z "$main" ] || cat "/proc/$main/stat" 2>/dev/null
         for child in $(cat "/proc/$main/task/$main/children" 2>/dev/null); do
             cat "/proc/$child/stat" 2>/dev/null
         done
-    } | awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.2f", t / hz }'
+    } | awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.2f", t / hz }' ||
+        true
+}
+
+# quillon_pg_running: the cluster started last still runs.
+quillon_pg_running() {
+    _quillon_pg_as "$(quillon_pg_bin)/pg_ctl" -D "$QUILLON_PG_DIR/data" status >/dev/null 2>&1
 }
