@@ -9,10 +9,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -89,6 +92,32 @@ QStringList clientKeys(const LoadOptions &o)
     return keys;
 }
 
+// On PostgreSQL the accounts are made by the service program itself, which alone knows that
+// schema. The database may hold the accounts of an earlier run, so the names carry this run's
+// mark instead of being looked up.
+QStringList clientKeysThroughService(const LoadOptions &o)
+{
+    const QString mark = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36);
+    QStringList keys;
+    for (int i = 0; i < o.clients; ++i) {
+        QProcess add;
+        add.setProcessChannelMode(QProcess::SeparateChannels);
+        add.start(o.service,
+                  {QStringLiteral("add-account"), QStringLiteral("--db"), o.db,
+                   QStringLiteral("--domain"),
+                   QStringLiteral("load%1-%2.quillon.example").arg(i).arg(mark),
+                   QStringLiteral("--email"), QStringLiteral("load%1@load.quillon.test").arg(i)});
+        add.closeWriteChannel();
+        if (!add.waitForFinished(60000) || add.exitStatus() != QProcess::NormalExit ||
+            add.exitCode() != 0)
+            throw QuillonError(QStringLiteral("add-account failed: %1")
+                                   .arg(QString::fromLocal8Bit(add.readAllStandardError())
+                                            .trimmed()));
+        keys.append(QString::fromLatin1(add.readAllStandardOutput()).trimmed());
+    }
+    return keys;
+}
+
 // User and system CPU time a process has used, in seconds.
 double cpuSecondsOf(qint64 pid)
 {
@@ -102,28 +131,55 @@ double cpuSecondsOf(qint64 pid)
     return fields.size() > 12 ? (fields[11].toLongLong() + fields[12].toLongLong()) / ticks : -1;
 }
 
-// Returns the number of calls measured.
-size_t load(const QString &host, quint16 port, const LoadOptions &o, const QStringList &keys = {})
+std::atomic<bool> Interrupted{false};
+
+void interrupt(int)
+{
+    Interrupted = true;
+}
+
+struct LoadResult
+{
+    size_t calls = 0;
+    qint64 failures = 0;
+    std::vector<qint64> perService;
+};
+
+LoadResult load(const QList<LoadEndpoint> &services, const LoadOptions &o,
+                const QStringList &keys = {})
 {
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < o.clients; ++i)
-        clients.push_back(
-            std::make_unique<LoadClient>(host, port, i, keys.value(i), o.moving, o.forwarded));
+        clients.push_back(std::make_unique<LoadClient>(
+            services, i,
+            LoadClient::Settings{keys.value(i), o.moving, o.forwarded, o.intervalSeconds,
+                                 o.verbose}));
     std::atomic<bool> stop{false};
     const auto measureFrom = LoadClient::Clock::now() + std::chrono::seconds(o.warmupSeconds);
+    const auto until = measureFrom + std::chrono::seconds(o.seconds);
     std::vector<std::thread> threads;
     for (auto &c : clients)
         threads.emplace_back([&c, &stop, measureFrom] { c->run(stop, measureFrom); });
-    std::this_thread::sleep_until(measureFrom + std::chrono::seconds(o.seconds));
+    while (LoadClient::Clock::now() < until && !Interrupted)
+        std::this_thread::sleep_for(
+            std::min<LoadClient::Clock::duration>(until - LoadClient::Clock::now(),
+                                                  std::chrono::milliseconds(100)));
+    const double measured =
+        std::chrono::duration<double>(std::min(LoadClient::Clock::now(), until) - measureFrom)
+            .count();
     stop = true;
     for (std::thread &t : threads)
         t.join();
 
+    LoadResult result;
+    result.perService.assign(size_t(services.size()), 0);
     std::vector<double> all;
     qint64 failures = 0;
     for (const auto &c : clients) {
         all.insert(all.end(), c->latenciesMs().begin(), c->latenciesMs().end());
         failures += c->failures();
+        for (size_t s = 0; s < result.perService.size(); ++s)
+            result.perService[s] += c->callsPerService()[s];
         if (!c->error().isEmpty())
             std::printf("client error: %s\n", c->error().toUtf8().constData());
     }
@@ -131,66 +187,133 @@ size_t load(const QString &host, quint16 port, const LoadOptions &o, const QStri
     const auto pct = [&all](double p) {
         return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * double(all.size())))];
     };
-    std::printf("NotifyOnline, %d clients, %d s measured: %zu calls, %.0f calls/s, %lld failures\n",
-                o.clients, o.seconds, all.size(), double(all.size()) / o.seconds,
-                static_cast<long long>(failures));
+    const double seconds = std::max(measured, 1e-3);
+    std::printf("NotifyOnline, %d clients, %d services, %.0f s measured: %zu calls, %.0f calls/s, "
+                "%lld failures\n",
+                o.clients, int(services.size()), seconds, all.size(),
+                double(all.size()) / seconds, static_cast<long long>(failures));
     std::printf("latency ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", pct(0.50), pct(0.90),
                 pct(0.99), all.empty() ? 0.0 : all.back());
-    return all.size();
+    result.calls = all.size();
+    result.failures = failures;
+    return result;
 }
+
+QStringList keysFor(const LoadOptions &o)
+{
+    if (o.keyFromStdin) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            throw QuillonError(QStringLiteral("cannot read the key from stdin"));
+        const QString key = QString::fromLatin1(in.readLine(256)).trimmed();
+        if (key.isEmpty())
+            throw QuillonError(QStringLiteral("no key on stdin"));
+        return {key};
+    }
+    if (o.service.isEmpty())
+        return {};
+    return o.onPostgres() ? clientKeysThroughService(o) : clientKeys(o);
+}
+
+struct Instance
+{
+    std::unique_ptr<QProcess> process;
+    LoadEndpoint endpoint;
+    QPair<qint64, qint64> idleMemory;
+    double cpuBefore = 0;
+};
 
 int runService(const LoadOptions &o)
 {
     QTemporaryDir dir;
-    const QString portFile = dir.filePath(QStringLiteral("port"));
-    const QStringList keys = clientKeys(o);
-    QStringList arguments = {QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
-                             QStringLiteral("--db"),        o.db,
-                             QStringLiteral("--outbox"),    dir.filePath(QStringLiteral("outbox")),
-                             QStringLiteral("--port-file"), portFile};
-    if (!o.pdns.isEmpty())
-        arguments << QStringLiteral("--pdns") << o.pdns << QStringLiteral("--web-address")
-                  << QStringLiteral("127.0.0.1");
-    if (o.forwarded)
-        arguments << QStringLiteral("--trusted-proxy") << QStringLiteral("127.0.0.0/8");
-    QProcess svc;
-    svc.setStandardErrorFile(dir.filePath(QStringLiteral("service.log")));
-    svc.start(o.service, arguments);
-    if (!svc.waitForStarted(10000))
-        throw QuillonError(QStringLiteral("cannot start %1").arg(o.service));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(portFile) && waited.elapsed() < 300000 &&
-           svc.state() == QProcess::Running)
-        QThread::msleep(20);
-    QFile file(portFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QuillonError(QStringLiteral("the service did not start listening"));
-    const quint16 port = quint16(file.readAll().trimmed().toUInt());
-    const auto idle = memoryOf(svc.processId());
-    const double cpuBefore = cpuSecondsOf(svc.processId());
-    const size_t calls = load(QStringLiteral("127.0.0.1"), port, o, keys);
-    const double cpu = cpuSecondsOf(svc.processId()) - cpuBefore;
-    const auto loaded = memoryOf(svc.processId());
-    // Less disturbed by other work on the machine than calls per second: the service's own
+    const QStringList keys = keysFor(o);
+    std::vector<Instance> instances(size_t(o.instances));
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const QString own = dir.filePath(QStringLiteral("instance%1").arg(i + 1));
+        QDir().mkpath(own);
+        QStringList arguments = {
+            QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
+            QStringLiteral("--db"),        o.db,
+            QStringLiteral("--outbox"),    own + QStringLiteral("/outbox"),
+            QStringLiteral("--port-file"), own + QStringLiteral("/port")};
+        if (!o.pdns.isEmpty())
+            arguments << QStringLiteral("--pdns") << o.pdns << QStringLiteral("--web-address")
+                      << QStringLiteral("127.0.0.1");
+        if (o.forwarded)
+            arguments << QStringLiteral("--trusted-proxy") << QStringLiteral("127.0.0.0/8");
+        if (!o.verbose)
+            arguments << QStringLiteral("--quiet");
+        auto &svc = instances[i].process;
+        svc = std::make_unique<QProcess>();
+        svc->setStandardErrorFile(own + QStringLiteral("/service.log"));
+        svc->start(o.service, arguments);
+        if (!svc->waitForStarted(10000))
+            throw QuillonError(QStringLiteral("cannot start %1").arg(o.service));
+        // One after the other: the first one makes the tables of an empty database.
+        const QString portFile = own + QStringLiteral("/port");
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(portFile).size() == 0 && waited.elapsed() < 300000 &&
+               svc->state() == QProcess::Running && !Interrupted)
+            QThread::msleep(20);
+        QFile file(portFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QFile log(dir.filePath(QStringLiteral("instance%1/service.log").arg(i + 1)));
+            log.open(QIODevice::ReadOnly);
+            throw QuillonError(QStringLiteral("service %1 did not start listening: %2")
+                                   .arg(i + 1)
+                                   .arg(QString::fromUtf8(log.readAll().right(2000)).trimmed()));
+        }
+        instances[i].endpoint = {QStringLiteral("127.0.0.1"),
+                                 quint16(file.readAll().trimmed().toUInt())};
+    }
+    QList<LoadEndpoint> endpoints;
+    for (Instance &in : instances) {
+        endpoints.append(in.endpoint);
+        in.idleMemory = memoryOf(in.process->processId());
+        in.cpuBefore = cpuSecondsOf(in.process->processId());
+    }
+    const LoadResult result = load(endpoints, o, keys);
+    // Less disturbed by other work on the machine than calls per second: the services' own
     // CPU time (warm-up calls included) over the calls measured.
-    std::printf("service CPU %.2f s, %.0f us per measured call\n", cpu,
-                calls ? cpu * 1e6 / double(calls) : 0.0);
-    AccountStore store;
-    store.open(o.db);
-    std::printf("service memory with %lld accounts: idle VmRSS %.1f MiB; after load VmRSS %.1f MiB,"
-                " peak VmHWM %.1f MiB\n",
-                static_cast<long long>(store.count()), idle.first / 1024.0, loaded.first / 1024.0,
-                loaded.second / 1024.0);
-    svc.terminate();
-    svc.waitForFinished(10000);
-    return svc.exitStatus() == QProcess::NormalExit && svc.exitCode() == 0 ? 0 : 1;
+    double cpuTotal = 0;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const Instance &in = instances[i];
+        const qint64 pid = in.process->processId();
+        const double cpu = cpuSecondsOf(pid) - in.cpuBefore;
+        const qint64 served = result.perService[i];
+        const auto loaded = memoryOf(pid);
+        cpuTotal += cpu;
+        std::printf("instance %zu at %s: %lld calls measured, CPU %.2f s (%.0f us per call), "
+                    "VmRSS idle %.1f MiB, after load %.1f MiB, peak VmHWM %.1f MiB\n",
+                    i + 1, in.endpoint.text().toLatin1().constData(),
+                    static_cast<long long>(served), cpu, served ? cpu * 1e6 / double(served) : 0.0,
+                    in.idleMemory.first / 1024.0, loaded.first / 1024.0, loaded.second / 1024.0);
+    }
+    std::printf("service CPU %.2f s, %.0f us per measured call\n", cpuTotal,
+                result.calls ? cpuTotal * 1e6 / double(result.calls) : 0.0);
+    if (!o.onPostgres()) {
+        AccountStore store;
+        store.open(o.db);
+        std::printf("accounts in the database: %lld\n", static_cast<long long>(store.count()));
+    }
+    int status = result.failures > 0 ? 1 : 0;
+    for (Instance &in : instances) {
+        in.process->terminate();
+        in.process->waitForFinished(10000);
+        if (in.process->exitStatus() != QProcess::NormalExit || in.process->exitCode() != 0)
+            status = 1;
+    }
+    return status;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Stops the load early but still signs the clients out and stops the services.
+    std::signal(SIGINT, interrupt);
+    std::signal(SIGTERM, interrupt);
     try {
         const LoadOptions o = LoadOptions::parse(app.arguments());
         if (o.seed > 0)
@@ -198,8 +321,11 @@ int main(int argc, char **argv)
         if (!o.service.isEmpty())
             return runService(o);
         if (!o.connect.isEmpty()) {
-            const qsizetype colon = o.connect.lastIndexOf(u':');
-            load(o.connect.left(colon), quint16(o.connect.mid(colon + 1).toUInt()), o);
+            const LoadResult result = load(o.connect, o, keysFor(o));
+            for (qsizetype i = 0; i < o.connect.size(); ++i)
+                std::printf("%s: %lld calls measured\n", o.connect[i].text().toLatin1().constData(),
+                            static_cast<long long>(result.perService[size_t(i)]));
+            return result.failures > 0 ? 1 : 0;
         }
         return 0;
     } catch (const QuillonError &e) {
