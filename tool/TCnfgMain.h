@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QTimer;
 class TBGSource;
 class TPicBtn;
@@ -32,9 +33,12 @@ public:
     void SetBeep(std::function<void()> beep) { FBeep = std::move(beep); }
 
     void StateTimerTimer();
+    // The notice shown while Tarnwick is gone.
+    QLabel &TarnwickNotice() const { return *FTarnwickNotice; }
 
 private Q_SLOTS:
     void FragmentsChanged();
+    void TarnwickRunningChanged(bool running);
 
 private:
     void FormCreate();
@@ -52,5 +56,6 @@ private:
     TPageHost FPages;
     TBGSource *BGSource1 = nullptr;
     QTimer *FStateTimer = nullptr;
+    QLabel *FTarnwickNotice = nullptr;
     std::function<void()> FBeep;
 };

@@ -205,6 +205,18 @@ void TSessionController::ReplaceUserOperation(const QString &host)
     hooks.NotifyCallState = [this](int phase) { NotifyCallState(phase); };
     hooks.SetServiceError = [this](const QString &text) { SetServiceError(text); };
     FUserOperation = CreateUserOperation(UserServiceUrl(host), hooks, FOptions.Transport);
+    FServiceHost = host;
+}
+
+void TSessionController::BoundRemoteCalls(long seconds)
+{
+    OperationLocker operation(FOperationLock);
+    Locker lock(FLock);
+    TSoapTransportOptions &transport = FOptions.Transport;
+    transport.ConnectTimeoutSec = qMin(transport.ConnectTimeoutSec, seconds);
+    transport.StallTimeoutSec = qMin(transport.StallTimeoutSec, seconds);
+    if (FUserOperation)
+        ReplaceUserOperation(FServiceHost);
 }
 
 void TSessionController::UserSignIn()

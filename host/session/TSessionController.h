@@ -82,6 +82,10 @@ public:
     // Called by the proxy around each remote call: emits callState(phase).
     void NotifyCallState(int phase);
 
+    // Shortens the bounds of every later call to the user service to at most seconds, for a
+    // sign-out that must not hold up an ending program.
+    void BoundRemoteCalls(long seconds);
+
     // UserSignOut unless an operation is running; false when it did not run.
     bool TryUserSignOut();
 
@@ -159,6 +163,7 @@ private:
     TXMLNode FUsersDoc;
     TXMLUserType FActiveUser;
     std::unique_ptr<IUserOperation> FUserOperation;
+    QString FServiceHost;
     TNetworkState *FNetworkState = nullptr;
     UserState FCurrentState = usNoUser;
     qint32 FCurrentUserId = 0;

@@ -2,6 +2,7 @@
 #include "common/system/InstanceLockFile.h"
 #include "common/system/LockFileRegistry.h"
 #include "tests/host/TarnwickProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +25,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(Machine.Environment());
+        EndWithTest(process);
         process.start(QStringLiteral(QUILLON_PELLORY_PATH), {});
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
