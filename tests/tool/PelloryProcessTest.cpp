@@ -50,7 +50,10 @@ TEST_F(PelloryProcessTest, WithoutTarnwickItEndsWithAMessageAndExitCodeOne)
     EXPECT_EQ(exitCode, 1);
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_TRUE(errors.contains(QLatin1String("Pellory: "))) << qPrintable(errors);
-    EXPECT_TRUE(errors.contains(QLatin1String("com.brevant.Tarnwick"))) << qPrintable(errors);
+    // The product's own words, not the bus's ("The name ... was not provided ...").
+    EXPECT_TRUE(errors.contains(QLatin1String("Tarnwick is not running."))) << qPrintable(errors);
+    EXPECT_FALSE(errors.contains(QLatin1String("org.freedesktop"))) << qPrintable(errors);
+    EXPECT_FALSE(errors.contains(QLatin1String("com.brevant.Tarnwick"))) << qPrintable(errors);
 }
 
 TEST_F(PelloryProcessTest, ASecondStartEndsAtOnceShowingNothing)
