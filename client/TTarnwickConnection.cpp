@@ -26,9 +26,10 @@ QDBusConnection TarnwickBusConnection()
     return QDBusConnection::sessionBus();
 }
 
-TUserManagerConn::TUserManagerConn(const QDBusConnection &bus, TCallTimeouts timeouts)
+TUserManagerConn::TUserManagerConn(const QDBusConnection &bus, TCallTimeouts timeouts,
+                                   TTarnwickStart start)
     : FClient(std::make_unique<TTarnwickClient>(
-          bus, QString::fromLatin1(TarnwickDBus::UserManagerProgId), timeouts.CreateMs)),
+          bus, QString::fromLatin1(TarnwickDBus::UserManagerProgId), timeouts.CreateMs, start)),
       FTimeouts(timeouts)
 {}
 
@@ -132,9 +133,10 @@ bool TUserManagerConn::Online()
     return FClient->Property(Name(Member::OnlineProperty), FTimeouts.StateReadMs).toBool();
 }
 
-TSvcInvokerConn::TSvcInvokerConn(const QDBusConnection &bus, TCallTimeouts timeouts)
+TSvcInvokerConn::TSvcInvokerConn(const QDBusConnection &bus, TCallTimeouts timeouts,
+                                 TTarnwickStart start)
     : FClient(std::make_unique<TTarnwickClient>(
-          bus, QString::fromLatin1(TarnwickDBus::SvcInvokerProgId), timeouts.CreateMs)),
+          bus, QString::fromLatin1(TarnwickDBus::SvcInvokerProgId), timeouts.CreateMs, start)),
       FTimeouts(timeouts)
 {}
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "client/IUserManager.h"
+#include "client/TTarnwickClient.h"
 
 #include <QDBusConnection>
 #include <memory>
-
-class TTarnwickClient;
 
 // Time limits of the calls a client makes. In a window, state reads run ten times a second and
 // must never hold it; operations may wait for the user service.
@@ -27,7 +26,8 @@ QDBusConnection TarnwickBusConnection();
 class TUserManagerConn : public IUserManager
 {
 public:
-    TUserManagerConn(const QDBusConnection &bus, TCallTimeouts timeouts = {});
+    TUserManagerConn(const QDBusConnection &bus, TCallTimeouts timeouts = {},
+                     TTarnwickStart start = TTarnwickStart::MayStart);
     ~TUserManagerConn() override;
 
     void ChangeUser(const QString &regKey) override;
@@ -60,7 +60,8 @@ private:
 class TSvcInvokerConn : public ISvcInvoker
 {
 public:
-    TSvcInvokerConn(const QDBusConnection &bus, TCallTimeouts timeouts = {});
+    TSvcInvokerConn(const QDBusConnection &bus, TCallTimeouts timeouts = {},
+                    TTarnwickStart start = TTarnwickStart::MayStart);
     ~TSvcInvokerConn() override;
 
     void RegService() override;

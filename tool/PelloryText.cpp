@@ -47,6 +47,8 @@ const QList<QPair<int, QString>> &Entries()
         {SignIn, QStringLiteral("&Sign In")},
         {SignOut, QStringLiteral("&Sign Out")},
         {HomePage, QString::fromLatin1(ProductSettings::MakerHomePage)},
+        {TarnwickNotRunning,
+         QStringLiteral("Tarnwick is not running. Pellory will continue when it starts again.")},
     };
     return table;
 }

@@ -48,6 +48,7 @@ enum Id : int
     SignIn = 555,
     SignOut = 556,
     HomePage = 559,
+    TarnwickNotRunning = 560, // the window's notice while Tarnwick is gone
 };
 
 // The whole table, id and text, in id order.

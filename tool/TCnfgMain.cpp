@@ -13,6 +13,7 @@
 #include "ui_TCnfgMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <vector>
@@ -50,6 +51,15 @@ TCnfgMain::TCnfgMain(TToolState &state, QWidget *parent)
     FStateTimer = new QTimer(this);
     FStateTimer->setObjectName(QStringLiteral("StateTimer"));
     FStateTimer->setInterval(StateInterval);
+    // Over the caption strip, above the pages: seen at once, and never in a page's way.
+    FTarnwickNotice = new QLabel(this);
+    FTarnwickNotice->setObjectName(QStringLiteral("labTarnwickNotice"));
+    FTarnwickNotice->setGeometry(160, 46, 435, 22);
+    FTarnwickNotice->setAlignment(Qt::AlignCenter);
+    FTarnwickNotice->setWordWrap(true);
+    FTarnwickNotice->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff4c2; color: #000000; border: 1px solid #c9a800; }"));
+    FTarnwickNotice->hide();
     SetUpPictures();
     ConnectHandlers();
     FPages.SetTabFooter({ui->btnCompanyDomain, ui->btnOK, ui->btnCancel, ui->btnApply});
@@ -114,6 +124,8 @@ void TCnfgMain::ConnectHandlers()
             [this] { RunGuarded([&] { btnCompanyDomainClick(); }); });
     connect(FStateTimer, &QTimer::timeout, this, &TCnfgMain::StateTimerTimer);
     connect(&FState, &TToolState::FragmentsChanged, this, &TCnfgMain::FragmentsChanged);
+    connect(&FState, &TToolState::TarnwickRunningChanged, this,
+            &TCnfgMain::TarnwickRunningChanged);
 }
 
 void TCnfgMain::FormCreate()
@@ -181,6 +193,23 @@ void TCnfgMain::StateTimerTimer()
     try {
         FState.Poll();
         ui->btnApply->setEnabled(FState.HasUnappliedChanges());
+    } catch (const QuillonError &) {
+        FBeep();
+    }
+}
+
+void TCnfgMain::TarnwickRunningChanged(bool running)
+{
+    FTarnwickNotice->setText(running ? QString() : LoadResText(PelloryText::TarnwickNotRunning));
+    FTarnwickNotice->setVisible(!running);
+    if (!running)
+        return;
+    // Back at once rather than at the next tick. Fragments loaded afresh refresh the page by
+    // themselves; kept ones (they hold unapplied changes) refresh it here.
+    StateTimerTimer();
+    try {
+        if (FPages.CurrentPage() && FState.HasUserInfo() && FState.HasUnappliedChanges())
+            FPages.CurrentPage()->Refresh();
     } catch (const QuillonError &) {
         FBeep();
     }

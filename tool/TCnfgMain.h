@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QTimer;
 class TBGSource;
 class TPicBtn;
@@ -32,9 +33,12 @@ public:
     void SetBeep(std::function<void()> beep) { FBeep = std::move(beep); }
 
     void StateTimerTimer();
+    // The notice shown while Tarnwick is gone.
+    QLabel &TarnwickNotice() const { return *FTarnwickNotice; }
 
 private Q_SLOTS:
     void FragmentsChanged();
+    void TarnwickRunningChanged(bool running);
 
 private:
     void FormCreate();
@@ -57,5 +61,6 @@ private:
     QTimer *FStateTimer = nullptr;
     // The page button whose page opened last.
     TPicBtn *FOpenedBy = nullptr;
+    QLabel *FTarnwickNotice = nullptr;
     std::function<void()> FBeep;
 };

@@ -8,6 +8,7 @@
 #include "common/system/TAutoRunEntry.h"
 #include "controls/TMessageBox.h"
 #include "tool/TCnfgMain.h"
+#include "tool/TTarnwickWatch.h"
 #include "tool/TToolState.h"
 
 #include <QApplication>
@@ -21,18 +22,26 @@ struct TMachine
     TAutoRunEntry AutoRunEntry{Runner};
 };
 
+TTarnwickWatch::TObjects MakeObjects(const QDBusConnection &bus, TTarnwickStart start)
+{
+    auto svcInvoker = std::make_unique<TSvcInvokerConn>(bus, TCallTimeouts{}, start);
+    svcInvoker->RegServer();
+    // Tarnwick runs by now: the second object must not start another one.
+    auto userManager =
+        std::make_unique<TUserManagerConn>(bus, TCallTimeouts{}, TTarnwickStart::AlreadyRunning);
+    return {std::move(svcInvoker), std::move(userManager)};
+}
+
 std::unique_ptr<TToolState> Connect(const QDBusConnection &bus, TMachine &machine)
 {
-    auto svcInvoker = std::make_unique<TSvcInvokerConn>(bus);
-    svcInvoker->RegServer();
-    auto userManager = std::make_unique<TUserManagerConn>(bus);
+    TTarnwickWatch::TObjects objects = MakeObjects(bus, TTarnwickStart::MayStart);
     auto makeOptions = [&machine] {
         return std::make_unique<TSvcObj>(TSvcPlatform{machine.Services, machine.AutoRunEntry,
                                                       machine.Runner, TarnwickExecutablePath(),
                                                       [] { return IsNTPlatform(); }});
     };
-    return std::make_unique<TToolState>(std::move(svcInvoker), std::move(userManager),
-                                        std::move(makeOptions));
+    return std::make_unique<TToolState>(std::move(objects.SvcInvoker),
+                                        std::move(objects.UserManager), std::move(makeOptions));
 }
 } // namespace
 
@@ -46,6 +55,9 @@ int RunPellory(const QDBusConnection &bus)
         TMessageBox::ShowError(error.message());
         return 1;
     }
+    // Only the first connection may start Tarnwick; later ones wait for it to come back.
+    TTarnwickWatch watch(bus, *state,
+                         [bus] { return MakeObjects(bus, TTarnwickStart::AlreadyRunning); });
     TCnfgMain window(*state);
     window.show();
     return QApplication::exec();

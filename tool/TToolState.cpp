@@ -25,6 +25,8 @@ TToolState::TToolState(std::unique_ptr<ISvcInvoker> svcInvoker,
 
 void TToolState::Poll()
 {
+    if (!FTarnwickRunning)
+        return;
     const bool online = FUserManager->Online();
     const qint32 userState = FUserManager->UserState();
     if (FOnline != online) {
@@ -40,6 +42,30 @@ void TToolState::Poll()
     else if ((userState == TarnwickDBus::usActive || userState == TarnwickDBus::usInactive) &&
              (!HasUserInfo() || !HasLocalSetting()))
         LoadFragments();
+}
+
+void TToolState::TarnwickGone()
+{
+    if (!FTarnwickRunning)
+        return;
+    FTarnwickRunning = false;
+    Q_EMIT TarnwickRunningChanged(false);
+}
+
+void TToolState::Reconnect(std::unique_ptr<ISvcInvoker> svcInvoker,
+                           std::unique_ptr<IUserManager> userManager)
+{
+    FSvcInvoker = std::move(svcInvoker);
+    FUserManager = std::move(userManager);
+    // The new Tarnwick may keep another user or none: everything is read again.
+    FOnline.reset();
+    FUserState.reset();
+    if (!HasUnappliedChanges()) {
+        FUserInfo = {};
+        FLocalSetting = {};
+    }
+    FTarnwickRunning = true;
+    Q_EMIT TarnwickRunningChanged(true);
 }
 
 void TToolState::LoadFragments()

@@ -31,8 +31,17 @@ public:
 
     // Reads Tarnwick's network and user state once each and announces what changed since the
     // last poll; then follows the user: without one the fragments are released, and a user's
-    // missing fragments are loaded. Throws QuillonError when Tarnwick does not answer.
+    // missing fragments are loaded. Throws QuillonError when Tarnwick does not answer. Does
+    // nothing while Tarnwick is gone.
     void Poll();
+
+    // Tarnwick left the bus: polls stop asking it until Reconnect.
+    void TarnwickGone();
+    // Tarnwick is back: the objects made on the new Tarnwick replace the old ones and the state
+    // is read afresh. The fragments are loaded again unless they hold unapplied changes.
+    void Reconnect(std::unique_ptr<ISvcInvoker> svcInvoker,
+                   std::unique_ptr<IUserManager> userManager);
+    bool TarnwickRunning() const { return FTarnwickRunning; }
 
     // Loads both fragments from Tarnwick; both are replaced, or neither when a load fails.
     void LoadFragments();
@@ -57,6 +66,7 @@ Q_SIGNALS:
     void UserStateChanged(qint32 userState);
     // Fragments were bound or released.
     void FragmentsChanged();
+    void TarnwickRunningChanged(bool running);
 
 private:
     std::unique_ptr<ISvcInvoker> FSvcInvoker;
@@ -69,4 +79,5 @@ private:
     // As last polled; nothing before the first poll.
     std::optional<bool> FOnline;
     std::optional<qint32> FUserState;
+    bool FTarnwickRunning = true;
 };

@@ -18,10 +18,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+// How often an application checks that its session bus is still there, and how long its final
+// sign-out may wait for the user service once the bus has gone.
+constexpr int BusCheckMs = 250;
+constexpr long SignOutBoundSec = 5;
 
 void Complain(const QString &text)
 {
@@ -226,6 +232,22 @@ int TTarnwickApp::RunInstance(const QStringList &arguments, const TFormFactory &
     if (automationStart)
         QObject::connect(&factory, &TClassFactory::lastObjectReleased, &service,
                          &TServiceModule::StopLoop);
+
+    // An application belongs to its login session: when the session bus goes away, the session
+    // has ended, so it signs out and ends as at a stop. The service stays on the system bus.
+    QTimer busCheck;
+    QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    if (!asService && sessionBus.isConnected()) {
+        busCheck.setInterval(BusCheckMs);
+        QObject::connect(&busCheck, &QTimer::timeout, &service, [&] {
+            if (sessionBus.isConnected())
+                return;
+            busCheck.stop();
+            session.BoundRemoteCalls(SignOutBoundSec);
+            service.StopLoop();
+        });
+        busCheck.start();
+    }
 
     std::unique_ptr<TForms> forms;
     if (createForms)

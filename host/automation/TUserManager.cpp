@@ -8,9 +8,12 @@
 #include "host/session/TarnwickText.h"
 #include "host/soap/IUserOperation.h"
 
+#include <optional>
+
 namespace {
 
 using Locker = TSessionLocker;
+using OperationLocker = TSessionLocker;
 
 void Require(bool condition, TarnwickText::Id message)
 {
@@ -83,27 +86,30 @@ void TUserManager::ChangeUser(const QString &RegKey)
 void TUserManager::ResendKey(const QString &Domain)
 {
     Invoke([&] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckOnline();
         Require(!Domain.isEmpty(), TarnwickText::EmptyDomain);
-        Service().ResendKey(Domain, FSession.AppDoc().Language());
+        Service().ResendKey(Domain, Language());
     });
 }
 
 QString TUserManager::LoadUser(bool remote)
 {
     return Invoke([&] {
-        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
-        if (remote) {
-            CheckSignedIn();
-            const TXMLUserInfoType fetched = ParseUserInfoText(
-                Service().GetUserInfo(FSession.CurrentUserId(), FSession.RanNum()));
-            ClearAnswer(fetched);
-            StoreChild("UserInfo", fetched);
+        if (!remote) {
+            Locker lock(FSession.Lock());
+            return FSession.ActiveUser().UserInfo().XML();
         }
+        OperationLocker operation(FSession.OperationLock());
+        CheckSignedIn();
+        const TXMLUserInfoType fetched = ParseUserInfoText(
+            Service().GetUserInfo(FSession.CurrentUserId(), FSession.RanNum()));
+        ClearAnswer(fetched);
+        Locker lock(FSession.Lock());
+        StoreChild("UserInfo", fetched);
         return FSession.ActiveUser().UserInfo().XML();
     });
 }
@@ -111,18 +117,20 @@ QString TUserManager::LoadUser(bool remote)
 void TUserManager::SaveUser(const QString &UserData, bool remote)
 {
     Invoke([&] {
-        Locker lock(FSession.Lock());
         CheckInitialized();
         CheckActiveUser();
         const TXMLUserInfoType received = ParseUserInfoText(UserData);
         if (!IsModified(received))
             return;
+        std::optional<OperationLocker> operation;
         if (remote) {
+            operation.emplace(FSession.OperationLock());
             CheckSignedIn();
             SendUser(received, UserData);
             received.SetModified(false);
         }
         ClearAnswer(received);
+        Locker lock(FSession.Lock());
         StoreChild("UserInfo", received);
     });
 }
@@ -132,10 +140,17 @@ void TUserManager::SendUser(const TXMLUserInfoType &received, const QString &Use
     IUserOperation &service = Service();
     const qint32 id = FSession.CurrentUserId();
     const qint32 ranNum = FSession.RanNum();
-    const TXMLUserInfoType stored = FSession.ActiveUser().UserInfo();
-    if (received.Email() != stored.Email())
+    QString storedEmail;
+    QString storedQuestion;
+    {
+        Locker lock(FSession.Lock());
+        const TXMLUserInfoType stored = FSession.ActiveUser().UserInfo();
+        storedEmail = stored.Email();
+        storedQuestion = stored.Question();
+    }
+    if (received.Email() != storedEmail)
         service.ModifySecuInfo(id, ranNum, FAnswer, TSecuProps::spEmail, received.Email());
-    if (received.Question() != stored.Question())
+    if (received.Question() != storedQuestion)
         service.ModifySecuInfo(id, ranNum, FAnswer, TSecuProps::spQuestion, received.Question());
     const QString answer = received.Answer();
     if (!answer.isEmpty()) {
@@ -170,7 +185,7 @@ void TUserManager::SaveSetting(const QString &LocalSetting)
 void TUserManager::RebuildKey()
 {
     Invoke([this] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckActiveUser();
         CheckSignedIn();
@@ -181,7 +196,7 @@ void TUserManager::RebuildKey()
 void TUserManager::ResendAnswer()
 {
     Invoke([this] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckActiveUser();
         CheckSignedIn();
@@ -192,7 +207,7 @@ void TUserManager::ResendAnswer()
 QStringList TUserManager::GetDomainList(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckOnline();
         return QStringList(Service().GetDomainList(Domain));
@@ -202,7 +217,7 @@ QStringList TUserManager::GetDomainList(const QString &Domain)
 bool TUserManager::CheckExist(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckOnline();
         return Service().CheckExist(Domain);
@@ -213,12 +228,12 @@ void TUserManager::NewUser(const QString &UserName, const QString &Domain, const
                            const QString &Answer)
 {
     Invoke([&] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckOnline();
         IUserOperation &service = Service();
         const qint32 ranNum = FSession.RanNum();
-        const qint32 id = service.LogIn(QString(), FSession.AppDoc().Language(), ranNum);
+        const qint32 id = service.LogIn(QString(), Language(), ranNum);
         try {
             RegisterAccount(id, UserName, Domain, Email, Answer);
         } catch (...) {
@@ -251,7 +266,7 @@ void TUserManager::RegisterAccount(qint32 id, const QString &UserName, const QSt
 int TUserManager::GetSeqByDomain(const QString &Domain)
 {
     return Invoke([&] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckInitialized();
         CheckOnline();
         return int(Service().GetSeqByDomain(Domain));
@@ -261,7 +276,7 @@ int TUserManager::GetSeqByDomain(const QString &Domain)
 bool TUserManager::SignIn()
 {
     return Invoke([this] {
-        Locker lock(FSession.Lock());
+        OperationLocker operation(FSession.OperationLock());
         CheckOnline();
         FSession.UserSignIn();
         return FSession.CurrentUserId() > 0;
@@ -291,6 +306,12 @@ void TUserManager::CheckSignedIn() const
 void TUserManager::CheckOnline() const
 {
     Require(FSession.IsOnline(), TarnwickText::NetworkOffline);
+}
+
+qint32 TUserManager::Language() const
+{
+    Locker lock(FSession.Lock());
+    return FSession.AppDoc().Language();
 }
 
 IUserOperation &TUserManager::Service() const

@@ -12,6 +12,8 @@ class TXMLUserInfoType;
 
 // The object through which a client reads and changes the account that the host keeps online.
 // It keeps nothing but the security answer it was given; everything else belongs to the session.
+// Calls that reach the user service hold the session's operation lock; local reads and saves
+// take only its document lock, so they answer while a remote call is stalled.
 class TUserManager : public TAutomationObject
 {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
     void CheckSignedIn() const;
     void CheckOnline() const;
     IUserOperation &Service() const;
+    qint32 Language() const;
 
     void SendUser(const TXMLUserInfoType &received, const QString &UserData);
     void RegisterAccount(qint32 id, const QString &UserName, const QString &Domain,

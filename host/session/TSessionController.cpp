@@ -16,6 +16,7 @@
 #include <string>
 
 using Locker = TSessionLocker;
+using OperationLocker = TSessionLocker;
 
 namespace {
 
@@ -116,6 +117,7 @@ TSessionController::TSessionController(TSessionOptions options, QObject *parent)
 TSessionController::~TSessionController()
 {
     DoneService();
+    OperationLocker operation(FOperationLock);
     Locker lock(FLock);
     const auto published = PublishOnExit();
     FServiceError.clear();
@@ -127,6 +129,7 @@ TSessionController::~TSessionController()
 
 void TSessionController::InitService()
 {
+    OperationLocker operation(FOperationLock);
     Locker lock(FLock);
     const auto published = PublishOnExit();
     FServiceInitialized = false;
@@ -173,16 +176,18 @@ void TSessionController::LoadProfiles()
 
 void TSessionController::DoneService()
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     const auto published = PublishOnExit();
     try {
         if (FCurrentUserId > 0 && DetectorOnline())
             UserSignOut();
+        Locker lock(FLock);
         FUserOperation.reset();
         FCurrentUserId = 0;
     } catch (const std::exception &error) {
         RecordError(MessageOf(error));
     }
+    Locker lock(FLock);
     DestroyNetworkState();
 }
 
@@ -200,52 +205,95 @@ void TSessionController::ReplaceUserOperation(const QString &host)
     hooks.NotifyCallState = [this](int phase) { NotifyCallState(phase); };
     hooks.SetServiceError = [this](const QString &text) { SetServiceError(text); };
     FUserOperation = CreateUserOperation(UserServiceUrl(host), hooks, FOptions.Transport);
+    FServiceHost = host;
+}
+
+void TSessionController::BoundRemoteCalls(long seconds)
+{
+    OperationLocker operation(FOperationLock);
+    Locker lock(FLock);
+    TSoapTransportOptions &transport = FOptions.Transport;
+    transport.ConnectTimeoutSec = qMin(transport.ConnectTimeoutSec, seconds);
+    transport.StallTimeoutSec = qMin(transport.StallTimeoutSec, seconds);
+    if (FUserOperation)
+        ReplaceUserOperation(FServiceHost);
 }
 
 void TSessionController::UserSignIn()
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     const auto published = PublishOnExit();
-    FServiceError.clear();
-    if (!DetectorOnline() || FActiveUser.IsNull())
-        return;
-    ReplaceUserOperation(FActiveUser.LocalSetting().Host());
+    {
+        Locker lock(FLock);
+        FServiceError.clear();
+        if (!DetectorOnline() || FActiveUser.IsNull())
+            return;
+        ReplaceUserOperation(FActiveUser.LocalSetting().Host());
+    }
     try {
-        const QString key = AccountKeys().KeyFor(FActiveUser.Sequence());
-        if (!key.isEmpty())
-            FCurrentUserId = FUserOperation->LogIn(key, FAppDoc.Language(), FRanNum);
-        if (FCurrentUserId > 0) {
-            FUserOperation->NotifyOnline(FCurrentUserId, FRanNum,
-                                         qint32(FNetworkState->LocalAddr()),
-                                         FActiveUser.UserInfo().OnlinePort());
+        qint32 sequence = 0;
+        qint32 language = 0;
+        {
+            Locker lock(FLock);
+            sequence = FActiveUser.Sequence();
+            language = FAppDoc.Language();
         }
+        const QString key = AccountKeys().KeyFor(sequence);
+        if (!key.isEmpty()) {
+            const qint32 id = FUserOperation->LogIn(key, language, FRanNum);
+            Locker lock(FLock);
+            FCurrentUserId = id;
+        }
+        if (FCurrentUserId > 0) {
+            qint32 port = 0;
+            {
+                Locker lock(FLock);
+                port = FActiveUser.UserInfo().OnlinePort();
+            }
+            FUserOperation->NotifyOnline(FCurrentUserId, FRanNum, LocalAddress(), port);
+        }
+        Locker lock(FLock);
         FCurrentState = usActive;
     } catch (const std::exception &error) {
         // The proxy has recorded its failures; anything else (an unreadable key file) would
         // otherwise leave no trace.
+        Locker lock(FLock);
         if (FServiceError.isEmpty())
             FServiceError = MessageOf(error);
     }
 }
 
-void TSessionController::UserSignOut()
+qint32 TSessionController::LocalAddress() const
 {
     Locker lock(FLock);
+    return FNetworkState ? qint32(FNetworkState->LocalAddr()) : 0;
+}
+
+void TSessionController::UserSignOut()
+{
+    OperationLocker operation(FOperationLock);
     const auto settleState = qScopeGuard([this] {
+        Locker lock(FLock);
         FCurrentState = FActiveUser.IsNull() ? usNoUser : usInactive;
         PublishState();
     });
     if (DetectorOnline() && FUserOperation)
         FUserOperation->LogOut(FCurrentUserId, FRanNum);
+    Locker lock(FLock);
     FCurrentUserId = 0;
 }
 
 void TSessionController::NetworkOnline()
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     const auto published = PublishOnExit();
     try {
-        if (!FActiveUser.IsNull() && FActiveUser.LocalSetting().AutoConnect())
+        bool autoConnect = false;
+        {
+            Locker lock(FLock);
+            autoConnect = !FActiveUser.IsNull() && FActiveUser.LocalSetting().AutoConnect();
+        }
+        if (autoConnect)
             UserSignIn();
     } catch (const std::exception &error) {
         RecordError(MessageOf(error));
@@ -254,9 +302,12 @@ void TSessionController::NetworkOnline()
 
 void TSessionController::NetworkOffline()
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     const auto published = PublishOnExit();
-    FServiceError.clear();
+    {
+        Locker lock(FLock);
+        FServiceError.clear();
+    }
     try {
         UserSignOut();
     } catch (const std::exception &) {
@@ -266,22 +317,28 @@ void TSessionController::NetworkOffline()
 
 void TSessionController::HeartbeatTick()
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     if (!DetectorOnline())
         return;
     const auto published = PublishOnExit();
     try {
-        if (FCurrentUserId <= 0 || !FUserOperation)
-            return;
-        if (FActiveUser.LocalSetting().HeartBeat() > FHeartbeatCounter) {
-            ++FHeartbeatCounter;
-            return;
+        qint32 address = 0;
+        qint32 port = 0;
+        {
+            Locker lock(FLock);
+            if (FCurrentUserId <= 0 || !FUserOperation)
+                return;
+            if (FActiveUser.LocalSetting().HeartBeat() > FHeartbeatCounter) {
+                ++FHeartbeatCounter;
+                return;
+            }
+            FHeartbeatCounter = 0;
+            address = qint32(FNetworkState->LocalAddr());
+            const TXMLUserInfoType info = FActiveUser.UserInfo();
+            info.SetOnlineIP(address);
+            port = info.OnlinePort();
         }
-        FHeartbeatCounter = 0;
-        const qint32 address = qint32(FNetworkState->LocalAddr());
-        const TXMLUserInfoType info = FActiveUser.UserInfo();
-        info.SetOnlineIP(address);
-        FUserOperation->NotifyOnline(FCurrentUserId, FRanNum, address, info.OnlinePort());
+        FUserOperation->NotifyOnline(FCurrentUserId, FRanNum, address, port);
     } catch (const std::exception &error) {
         RecordError(MessageOf(error));
     }
@@ -303,7 +360,7 @@ void TSessionController::SetServiceError(const QString &text)
 
 bool TSessionController::TryUserSignOut()
 {
-    std::unique_lock lock(FLock, std::try_to_lock);
+    std::unique_lock lock(FOperationLock, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     UserSignOut();
@@ -348,7 +405,7 @@ void TSessionController::NotifyCallState(int phase)
 
 void TSessionController::ChangeUser(const QString &RegKey)
 {
-    Locker lock(FLock);
+    OperationLocker operation(FOperationLock);
     const auto published = PublishOnExit();
     if (!FServiceInitialized)
         throw QuillonError(Text(TarnwickText::InitFailed));
@@ -356,16 +413,32 @@ void TSessionController::ChangeUser(const QString &RegKey)
     if (!sequence)
         throw QuillonError(Text(TarnwickText::InvalidKey));
 
-    const TXMLUsersType users = UsersDoc();
-    TXMLUserType user = FindUser(*sequence);
-    const bool fetched = user.IsNull();
+    const bool fetched = [&] {
+        Locker lock(FLock);
+        return FindUser(*sequence).IsNull();
+    }();
+    std::optional<QString> received;
     if (fetched) {
         if (!DetectorOnline())
             throw QuillonError(Text(TarnwickText::NetworkOffline));
-        user = FetchNewUser(RegKey);
+        received = FetchUserInfo(RegKey);
     } else {
         VerifyReplacementKey(*sequence, RegKey);
     }
+    SwitchToUser(*sequence, RegKey, received);
+    DoneService();
+    InitService();
+}
+
+// Makes the account active (appending it first when its UserInfo was fetched) and records its
+// key; on failure memory and file are as they were.
+void TSessionController::SwitchToUser(qint32 sequence, const QString &RegKey,
+                                      const std::optional<QString> &received)
+{
+    Locker lock(FLock);
+    const TXMLUsersType users = UsersDoc();
+    const bool fetched = received.has_value();
+    TXMLUserType user = fetched ? AppendFetchedUser(*received) : FindUser(sequence);
 
     // What the file holds, to put back in memory when the change cannot be saved.
     const QList<TAttributeSnapshot> before = SnapshotUsers(users);
@@ -375,7 +448,7 @@ void TSessionController::ChangeUser(const QString &RegKey)
             users.Delete(users.Count() - 1);
     };
     try {
-        user.SetSequence(*sequence);
+        user.SetSequence(sequence);
         for (int i = 0; i < users.Count(); ++i)
             users.Item(i).SetActive(SequenceOf(users.Item(i)) == sequence);
         SaveUserProfile();
@@ -396,8 +469,6 @@ void TSessionController::ChangeUser(const QString &RegKey)
         }
         throw;
     }
-    DoneService();
-    InitService();
 }
 
 // A stored account's key is replaced only by one that the service accepts: a mistyped key must
@@ -411,7 +482,7 @@ void TSessionController::VerifyReplacementKey(qint32 sequence, const QString &Re
         throw QuillonError(Text(TarnwickText::NetworkOffline));
     if (!FUserOperation)
         throw QuillonError(Text(TarnwickText::InitFailed));
-    const qint32 id = FUserOperation->LogIn(RegKey, FAppDoc.Language(), FRanNum);
+    const qint32 id = FUserOperation->LogIn(RegKey, AppDoc().Language(), FRanNum);
     if (id <= 0)
         throw QuillonError(Text(TarnwickText::InvalidKey));
     FUserOperation->LogOut(id, FRanNum);
@@ -428,16 +499,35 @@ TXMLUserType TSessionController::FindUser(qint32 sequence) const
     return {};
 }
 
-TXMLUserType TSessionController::FetchNewUser(const QString &RegKey)
+// The account's UserInfo as the service sends it, in a session of its own.
+QString TSessionController::FetchUserInfo(const QString &RegKey)
 {
     if (!FUserOperation)
         throw QuillonError(Text(TarnwickText::InitFailed));
     IUserOperation &service = *FUserOperation;
-    const qint32 id = service.LogIn(RegKey, FAppDoc.Language(), FRanNum);
+    const qint32 id = service.LogIn(RegKey, AppDoc().Language(), FRanNum);
+    QString received;
+    try {
+        received = service.GetUserInfo(id, FRanNum);
+    } catch (...) {
+        try {
+            service.LogOut(id, FRanNum);
+        } catch (...) {
+            // The fetch error is the one the caller needs to see.
+        }
+        throw;
+    }
+    service.LogOut(id, FRanNum);
+    return received;
+}
+
+TXMLUserType TSessionController::AppendFetchedUser(const QString &received)
+{
+    Locker lock(FLock);
     const TXMLUsersType users = UsersDoc();
     TXMLUserType user = users.Add();
     try {
-        const TXMLUserInfoType info = ParseUserInfo(service.GetUserInfo(id, FRanNum));
+        const TXMLUserInfoType info = ParseUserInfo(received);
         if (info.NodeName() != QLatin1String("UserInfo"))
             throw QuillonError(QStringLiteral("The service sent no UserInfo"));
         info.SetAnswer({});
@@ -446,17 +536,6 @@ TXMLUserType TSessionController::FetchNewUser(const QString &RegKey)
         setting.SetHost(FirstHost(FAppDoc));
         setting.SetHeartBeat(NewUserHeartBeat);
         setting.SetAutoConnect(true);
-    } catch (...) {
-        users.Delete(users.Count() - 1);
-        try {
-            service.LogOut(id, FRanNum);
-        } catch (...) {
-            // The fetch error is the one the caller needs to see.
-        }
-        throw;
-    }
-    try {
-        service.LogOut(id, FRanNum);
     } catch (...) {
         users.Delete(users.Count() - 1);
         throw;

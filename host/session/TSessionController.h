@@ -12,11 +12,12 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class IUserOperation;
 class TNetworkState;
 
-// The session lock: a standard mutex, so that ThreadSanitizer sees every hand-over.
+// The session's locks: standard mutexes, so that ThreadSanitizer sees every hand-over.
 using TSessionMutex = std::recursive_mutex;
 using TSessionLocker = std::lock_guard<TSessionMutex>;
 
@@ -24,10 +25,16 @@ using TSessionLocker = std::lock_guard<TSessionMutex>;
 // user, the proxy of the user service, the network detector, the sign-in state and the last error.
 // The program creates one and calls InitService; it lives on the main thread.
 //
-// Every operation takes Lock() for its whole run, also HeartbeatTick on the heartbeat worker, so
-// the operations never interleave. The lock is recursive: an operation may call another. Nothing
-// done under the lock waits for another thread (callState is a signal that the sender never waits
-// for), so the main thread and the worker can never wait for each other.
+// Two locks, both recursive (an operation may call another):
+// - OperationLock() is held for the whole run of every operation that reaches the user service or
+//   changes the account (sign-in and sign-out, HeartbeatTick on the heartbeat worker, ChangeUser,
+//   the automation objects' remote calls), so those never interleave.
+// - Lock() guards the documents and the session's fields. It is only ever held briefly and never
+//   across a remote call, so local reads and saves answer while a remote call is stalled.
+// OperationLock() is always taken first; never take it while holding Lock(). Fields are written
+// holding both, so a holder of either may read them; documents are touched only under Lock().
+// Nothing done under either lock waits for another thread (callState is a signal that the
+// sender never waits for).
 //
 // The readers of the published state (CurrentState, CurrentUserId, ServiceInitialized,
 // ServiceError, IsOnline, HasActiveUser, ActiveDomain, AppVersion) take no part in that lock:
@@ -75,6 +82,10 @@ public:
     // Called by the proxy around each remote call: emits callState(phase).
     void NotifyCallState(int phase);
 
+    // Shortens the bounds of every later call to the user service to at most seconds, for a
+    // sign-out that must not hold up an ending program.
+    void BoundRemoteCalls(long seconds);
+
     // UserSignOut unless an operation is running; false when it did not run.
     bool TryUserSignOut();
 
@@ -99,9 +110,11 @@ public:
     QString AppVersion() const;
 
     // The rest is for operations made of several steps (the automation objects): hold Lock()
-    // for as long as the returned handles or pointers are used:
+    // for as long as the returned handles are used, and never across a remote call:
     //     TSessionLocker lock(session.Lock());
+    // A remote call through UserOperation() is made holding OperationLock() (taken first).
     TSessionMutex &Lock() const { return FLock; }
+    TSessionMutex &OperationLock() const { return FOperationLock; }
     // Null handles while not loaded.
     TXMLApplicationType AppDoc() const;
     TXMLUsersType UsersDoc() const;
@@ -128,8 +141,12 @@ private:
     void ReplaceUserOperation(const QString &host);
     void DestroyNetworkState();
     TXMLUserType FindUser(qint32 sequence) const;
-    TXMLUserType FetchNewUser(const QString &RegKey);
+    QString FetchUserInfo(const QString &RegKey);
+    TXMLUserType AppendFetchedUser(const QString &received);
+    qint32 LocalAddress() const;
     void VerifyReplacementKey(qint32 sequence, const QString &RegKey);
+    void SwitchToUser(qint32 sequence, const QString &RegKey,
+                      const std::optional<QString> &received);
     void SetServiceError(const QString &text);
     bool DetectorOnline() const;
     // Publishes the state when the calling operation ends, however it ends.
@@ -139,12 +156,14 @@ private:
     }
 
     TSessionOptions FOptions;
+    mutable TSessionMutex FOperationLock;
     mutable TSessionMutex FLock;
 
     TXMLApplicationType FAppDoc;
     TXMLNode FUsersDoc;
     TXMLUserType FActiveUser;
     std::unique_ptr<IUserOperation> FUserOperation;
+    QString FServiceHost;
     TNetworkState *FNetworkState = nullptr;
     UserState FCurrentState = usNoUser;
     qint32 FCurrentUserId = 0;

@@ -1,6 +1,7 @@
 #include "tests/automation/UserServiceProcess.h"
 
 #include "tests/automation/Waiting.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@ UserServiceProcess::UserServiceProcess()
 {
     FProcess.setProgram(Program());
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    EndWithTest(FProcess);
 }
 
 UserServiceProcess::~UserServiceProcess()
@@ -31,6 +33,7 @@ QString UserServiceProcess::AddAccount(const QString &domain, const QString &ema
                                        const QString &question, const QString &answer)
 {
     QProcess add;
+    EndWithTest(add);
     add.start(Program(), {QStringLiteral("add-account"), QStringLiteral("--db"),
                           FDir.filePath(QStringLiteral("accounts.db")), QStringLiteral("--domain"),
                           domain, QStringLiteral("--email"), email, QStringLiteral("--name"),

@@ -3,6 +3,7 @@
 #include "common/Common.h"
 #include "common/system/InstanceLockFile.h"
 #include "common/system/LockFileRegistry.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -63,6 +64,7 @@ TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnv
 
     // A bus of our own, whose activation folders follow XDG_DATA_HOME above.
     FBusDaemon.setProcessEnvironment(FEnvironment);
+    EndWithTest(FBusDaemon);
     FBusDaemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
                       QStringLiteral("--print-address=1")});
@@ -81,6 +83,12 @@ TarnwickMachine::~TarnwickMachine()
     if (!FConnectionName.isEmpty())
         QDBusConnection::disconnectFromBus(FConnectionName);
     FBusDaemon.terminate();
+    FBusDaemon.waitForFinished(5000);
+}
+
+void TarnwickMachine::KillBus()
+{
+    FBusDaemon.kill();
     FBusDaemon.waitForFinished(5000);
 }
 
@@ -105,7 +113,9 @@ std::unique_ptr<QProcess> TarnwickMachine::StartProgram(const QString &program,
                                                  : QProcess::ForwardedChannels);
     if (FUmask >= 0) {
         const mode_t mask = mode_t(FUmask);
-        process->setChildProcessModifier([mask] { ::umask(mask); });
+        EndWithTest(*process, [mask] { ::umask(mask); });
+    } else {
+        EndWithTest(*process);
     }
     process->start(program, arguments);
     process->waitForStarted(10000);

@@ -18,6 +18,8 @@ public:
     ~TarnwickMachine();
 
     bool BusReady() const { return !FBusAddress.isEmpty(); }
+    // The bus daemon ends at once, as when the login session ends.
+    void KillBus();
     QDBusConnection Bus() const;
     QProcessEnvironment Environment() const { return FEnvironment; }
     void SetEnv(const QString &name, const QString &value) { FEnvironment.insert(name, value); }

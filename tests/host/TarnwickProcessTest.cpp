@@ -2,6 +2,7 @@
 #include "common/system/InstanceLockFile.h"
 #include "common/system/LockFileRegistry.h"
 #include "host/automation/TarnwickBus.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -510,6 +511,7 @@ protected:
         Key = QString::fromUtf8(add.readAllStandardOutput()).trimmed();
         ASSERT_FALSE(Key.isEmpty());
         const QString portFile = Machine.Path(QStringLiteral("port"));
+        EndWithTest(Service);
         Service.start(QStringLiteral(QUILLON_USERSVC_PATH),
                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                        QStringLiteral("--db"), db, QStringLiteral("--outbox"),
@@ -517,8 +519,11 @@ protected:
                        portFile});
         QObject::connect(&Service, &QProcess::readyReadStandardError, [this] {
             while (Service.canReadLine()) {
-                if (Service.readLine().contains("NotifyOnline"))
+                const QByteArray line = Service.readLine();
+                if (line.contains("NotifyOnline"))
                     Notified.append(Clock.elapsed());
+                if (line.contains("LogOut"))
+                    ++LogOuts;
             }
         });
         Service.setReadChannel(QProcess::StandardError);
@@ -593,6 +598,7 @@ protected:
     int Port = 0;
     QElapsedTimer Clock;
     QList<qint64> Notified;
+    int LogOuts = 0;
 };
 
 // What an administrator does: install, point AppProfile.xml at the service, start the program
@@ -690,6 +696,35 @@ TEST_F(HeartbeatTest, HeartBeatOneSendsNotifyOnlineEveryTwoSeconds)
     ::kill(pid_t(tarnwick->processId()), SIGTERM);
     ASSERT_TRUE(tarnwick->waitForFinished(30000));
     EXPECT_EQ(tarnwick->exitCode(), 0);
+}
+
+// An application belongs to its login session: when the session bus ends, Tarnwick signs the
+// account out and ends by itself, releasing its instance lock.
+TEST_F(HeartbeatTest, AnApplicationWhoseSessionBusEndsSignsOutAndEnds)
+{
+    StartService();
+    WriteProfiles();
+    const auto tarnwick = Machine.Start({});
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(MakeAccountActive(&path));
+    const QDeadlineTimer signIn(20000);
+    while (UserState(path) != TarnwickBus::usActive && !signIn.hasExpired())
+        QThread::msleep(200);
+    if (UserState(path) != TarnwickBus::usActive)
+        ManagerCall(path, "SignIn", {});
+    ASSERT_EQ(UserState(path), TarnwickBus::usActive);
+    const int logOutsBefore = LogOuts;
+
+    Machine.KillBus();
+
+    ASSERT_TRUE(tarnwick->waitForFinished(20000)) << "Tarnwick outlived its session bus";
+    EXPECT_EQ(tarnwick->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tarnwick->exitCode(), 0);
+    const QDeadlineTimer logged(10000);
+    while (LogOuts == logOutsBefore && !logged.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_GT(LogOuts, logOutsBefore) << "no sign-out reached the service";
+    EXPECT_TRUE(Machine.WaitForLock(false));
 }
 #endif
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +23,7 @@ public:
             if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
                 QFileInfo::exists(Socket(number)))
                 continue;
+            EndWithTest(FServer);
             FServer.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
                                  QStringLiteral("tcp"), QStringLiteral("-screen"),
                                  QStringLiteral("0"), QStringLiteral("640x480x24")});

@@ -2,6 +2,7 @@
 #include "common/system/InstanceLockFile.h"
 #include "common/system/LockFileRegistry.h"
 #include "tests/host/TarnwickProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +25,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(Machine.Environment());
+        EndWithTest(process);
         process.start(QStringLiteral(QUILLON_PELLORY_PATH), {});
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -48,7 +50,10 @@ TEST_F(PelloryProcessTest, WithoutTarnwickItEndsWithAMessageAndExitCodeOne)
     EXPECT_EQ(exitCode, 1);
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_TRUE(errors.contains(QLatin1String("Pellory: "))) << qPrintable(errors);
-    EXPECT_TRUE(errors.contains(QLatin1String("com.brevant.Tarnwick"))) << qPrintable(errors);
+    // The product's own words, not the bus's ("The name ... was not provided ...").
+    EXPECT_TRUE(errors.contains(QLatin1String("Tarnwick is not running."))) << qPrintable(errors);
+    EXPECT_FALSE(errors.contains(QLatin1String("org.freedesktop"))) << qPrintable(errors);
+    EXPECT_FALSE(errors.contains(QLatin1String("com.brevant.Tarnwick"))) << qPrintable(errors);
 }
 
 TEST_F(PelloryProcessTest, ASecondStartEndsAtOnceShowingNothing)

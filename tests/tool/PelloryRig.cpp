@@ -97,6 +97,35 @@ void PelloryRig::KillTarnwick()
     FTarnwick->waitForFinished();
 }
 
+void PelloryRig::StopTarnwick()
+{
+    // The test's own client would otherwise have the bus start Tarnwick again.
+    FOther.reset();
+    QDBusConnection::disconnectFromBus(OtherConnectionName());
+    FTarnwick->terminate();
+    ASSERT_TRUE(FTarnwick->waitForFinished(20000)) << "Tarnwick did not stop";
+}
+
+void PelloryRig::StartTarnwick()
+{
+    FTarnwick = FMachine->Start({});
+    ASSERT_TRUE(WaitFor([&] { return TarnwickOnBus(); }, 20000))
+        << "Tarnwick did not come up on the bus";
+}
+
+bool PelloryRig::TarnwickOnBus()
+{
+    return FMachine->Bus()
+        .interface()
+        ->isServiceRegistered(QString::fromLatin1(TarnwickDBus::ServiceName))
+        .value();
+}
+
+QString PelloryRig::UserProfilePath() const
+{
+    return QDir(FMachine->Path(QStringLiteral("app"))).filePath(QStringLiteral("UserProfile.xml"));
+}
+
 void PelloryRig::SetNetwork(bool online)
 {
     if (!online) {
@@ -145,6 +174,22 @@ std::unique_ptr<TToolState> PelloryRig::Connect()
     svcInvoker->RegServer();
     return std::make_unique<TToolState>(std::move(svcInvoker), std::move(recorder),
                                         std::move(makeOptions));
+}
+
+std::unique_ptr<TTarnwickWatch> PelloryRig::Watch(TToolState &state)
+{
+    const QDBusConnection bus = FMachine->Bus();
+    return std::make_unique<TTarnwickWatch>(bus, state, [this, bus] {
+        TTarnwickWatch::TObjects objects;
+        objects.SvcInvoker =
+            std::make_unique<TSvcInvokerConn>(bus, TCallTimeouts{}, TTarnwickStart::AlreadyRunning);
+        objects.SvcInvoker->RegServer();
+        auto recorder = std::make_unique<RecordingUserManager>(std::make_unique<TUserManagerConn>(
+            bus, TCallTimeouts{}, TTarnwickStart::AlreadyRunning));
+        FRecorder = recorder.get();
+        objects.UserManager = std::move(recorder);
+        return objects;
+    });
 }
 
 void PelloryRig::EditUserInfo(const std::function<void(const TXMLUserInfoType &)> &edit)

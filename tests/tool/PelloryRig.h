@@ -6,6 +6,7 @@
 #include "tests/automation/UserServiceProcess.h"
 #include "tests/host/TarnwickProcess.h"
 #include "tests/tool/RecordingUserManager.h"
+#include "tool/TTarnwickWatch.h"
 #include "tool/TToolState.h"
 
 #include <QTcpServer>
@@ -33,6 +34,13 @@ public:
     void SetNetwork(bool online);
     // Tarnwick ends at once, as after a crash.
     void KillTarnwick();
+    // Tarnwick ends as at a person's Exit; the bus could still start it on request.
+    void StopTarnwick();
+    // Starts Tarnwick again and waits until it holds its name.
+    void StartTarnwick();
+    bool TarnwickOnBus();
+    // The file Tarnwick keeps the accounts in.
+    QString UserProfilePath() const;
     // A client of the test's own (not the window's), for what a user does elsewhere.
     IUserManager &Other();
     // Makes the account active through the other client, once Tarnwick sees the network.
@@ -44,6 +52,8 @@ public:
 
     // The shared state of a window connected through the rig's bus.
     std::unique_ptr<TToolState> Connect();
+    // Follows Tarnwick for that state as Pellory does, making objects again (recorded too).
+    std::unique_ptr<TTarnwickWatch> Watch(TToolState &state);
     RecordingUserManager *Recorder() const { return FRecorder; }
 
     UserServiceProcess Service;

@@ -17,6 +17,7 @@ void PelloryWindowFixture::SetUp()
 void PelloryWindowFixture::TearDown()
 {
     Window.reset();
+    Watch.reset();
     State.reset();
     Rig.Stop();
     InstallStringTable(FPreviousTable);
@@ -26,6 +27,7 @@ void PelloryWindowFixture::TearDown()
 void PelloryWindowFixture::OpenWindow()
 {
     State = Rig.Connect();
+    Watch = Rig.Watch(*State);
     Window = std::make_unique<TCnfgMain>(*State);
     Window->SetBeep([this] { ++Beeps; });
     Window->show();

@@ -37,6 +37,7 @@ protected:
 
     PelloryRig Rig;
     std::unique_ptr<TToolState> State;
+    std::unique_ptr<TTarnwickWatch> Watch;
     std::unique_ptr<TCnfgMain> Window;
     int Beeps = 0;
 

@@ -1,9 +1,11 @@
 #include "client/TarnwickDBus.h"
 #include "common/Common.h"
+#include "common/QuillonError.h"
 #include "controls/TMessageBox.h"
 #include "controls/TPicBtn.h"
 #include "tests/automation/Waiting.h"
 #include "tests/tool/PelloryRig.h"
+#include "tests/tool/PelloryServiceRelay.h"
 #include "tests/tool/PelloryWindowFixture.h"
 #include "tool/PelloryText.h"
 #include "tool/TCnfgMain.h"
@@ -12,10 +14,14 @@
 #include "ui_TPageOptions.h"
 #include "ui_TPageUser.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,15 +212,70 @@ TEST_F(PelloryWindowTest, TheUserDisappearingReleasesBothFragments)
     EXPECT_FALSE(Button("btnApply")->isEnabled());
 }
 
-TEST_F(PelloryWindowTest, TicksBeepWhileTarnwickIsGoneAndTheWindowStaysUsable)
+// A person's Exit in the tray stays done: the window says once that Tarnwick is gone, never has
+// the bus start it, and carries on with a Tarnwick started again.
+TEST_F(PelloryWindowTest, TarnwickStoppedUnderTheWindowIsWaitedForNotStarted)
 {
     ActiveAccountInWindow();
-    Rig.KillTarnwick();
-    ASSERT_TRUE(WaitFor([&] { return Beeps >= 3; }, 15000));
-    // The page still switches while the ticks fail.
-    Click(Button("btnOptions"));
-    EXPECT_TRUE(Button("btnOptions")->Checked());
+    int notices = 0;
+    QObject::connect(State.get(), &TToolState::TarnwickRunningChanged, Window.get(),
+                     [&](bool running) { notices += running ? 0 : 1; });
+    QLabel &notice = Window->TarnwickNotice();
+    EXPECT_FALSE(notice.isVisible());
+
+    Rig.StopTarnwick();
+    ASSERT_TRUE(WaitFor([&] { return notice.isVisible(); }, FewTicksMs));
+    EXPECT_EQ(notice.text(), Text(PelloryText::TarnwickNotRunning));
+    // Five seconds of ticks and a failing action start no Tarnwick.
+    try {
+        State->UserManagerConn().SignIn();
+        ADD_FAILURE() << "an action succeeded without Tarnwick";
+    } catch (const QuillonError &error) {
+        EXPECT_FALSE(error.message().contains(QStringLiteral("org.freedesktop")))
+            << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QStringLiteral("was not provided")));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        ASSERT_FALSE(Rig.TarnwickOnBus()) << "a Tarnwick was started for the window";
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(Beeps, 0) << "the gone Tarnwick is told once, not at every tick";
+    EXPECT_TRUE(TMessageBox::TakeShown().isEmpty());
     EXPECT_TRUE(Window->isVisible());
+
+    // The restarted Tarnwick knows a changed account: the page shows it once it is back.
+    QFile profile(Rig.UserProfilePath());
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    QByteArray text = profile.readAll();
+    profile.close();
+    ASSERT_TRUE(text.contains(">Owner<"));
+    text.replace(">Owner<", ">Owner Again<");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    profile.write(text);
+    profile.close();
+
+    ASSERT_NO_FATAL_FAILURE(Rig.StartTarnwick());
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(WaitFor([&] { return !notice.isVisible(); }, FewTicksMs));
+    EXPECT_TRUE(WaitFor(
+        [&] { return UserForm().labUserName->text() == QStringLiteral("Owner Again"); },
+        FewTicksMs))
+        << UserForm().labUserName->text().toStdString();
+    EXPECT_LT(back.elapsed(), FewTicksMs);
+    EXPECT_EQ(notices, 1);
+
+    // Actions go to the new Tarnwick.
+    ASSERT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickDBus::usActive; }, 30000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return UserForm().btnSign->text() == Text(PelloryText::SignOut); }, FewTicksMs));
+    Click(UserForm().btnSign);
+    EXPECT_TRUE(WaitFor([&] { return Rig.UserState() == TarnwickDBus::usInactive; }, 10000));
+    for (const auto &shown : TMessageBox::TakeShown())
+        ADD_FAILURE() << "a message box: " << shown.Text.toStdString();
 }
 
 TEST_F(PelloryWindowTest, PageButtonsSwitchPagesAndTheCheckedOneDoesNothing)
@@ -385,3 +446,53 @@ TEST_F(OptionsPageTest, WithoutAUserOnlyTheStartUpOptionsWork)
 }
 
 } // namespace
+
+// A heartbeat whose NotifyOnline the service never answers keeps Tarnwick's remote operation
+// running; a window opened meanwhile still loads its fragments and reads the state at once.
+TEST_F(PelloryWindowTest, TheWindowLoadsWhileAHeartbeatIsStalled)
+{
+    PelloryServiceRelay relay(Rig.Service.Host());
+    Rig.MakeAccountActive();
+    // The change of user restarted the session, whose detector starts offline.
+    ASSERT_TRUE(WaitFor([&] { return Rig.Other().Online(); }, 30000));
+    QString setting = Rig.Other().LoadSetting();
+    setting.replace(QRegularExpression(QStringLiteral("<Host>[^<]*</Host>")),
+                    QStringLiteral("<Host>%1</Host>").arg(relay.Host()));
+    setting.replace(QRegularExpression(QStringLiteral("<HeartBeat>\\d+</HeartBeat>")),
+                    QStringLiteral("<HeartBeat>0</HeartBeat>"));
+    Rig.Other().SaveSetting(setting);
+    Rig.Other().SignOut();
+    ASSERT_TRUE(Rig.Other().SignIn()) << "the sign-in through the relay failed";
+    relay.HoldNotifyOnline(true);
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 15000)) << "no heartbeat was sent";
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return State->HasUserInfo() && State->HasLocalSetting(); }, 5000))
+        << "the window did not load its fragments";
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_EQ(UserForm().labDomain->text(), QString::fromLatin1(PelloryRig::Domain));
+
+    IUserManager &manager = State->UserManagerConn();
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Call;
+    } calls[] = {
+        {"LoadUser(false)", [&] { manager.LoadUser(false); }},
+        {"LoadSetting", [&] { manager.LoadSetting(); }},
+        {"UserState", [&] { manager.UserState(); }},
+        {"Online", [&] { manager.Online(); }},
+        {"Answer", [&] { manager.Answer(); }},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.Name);
+        QElapsedTimer one;
+        one.start();
+        EXPECT_NO_THROW(call.Call());
+        EXPECT_LT(one.elapsed(), 3000);
+    }
+    EXPECT_EQ(relay.Held(), 1) << "the stalled heartbeat ended before the window's reads";
+    EXPECT_EQ(Beeps, 0);
+}

@@ -1,5 +1,7 @@
 #include "tests/usersvc/PdnsServer.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -56,6 +58,7 @@ PdnsServer::PdnsServer(const QStringList &backend)
     conf.write(lines.join(u'\n').toUtf8() + '\n');
     conf.close();
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithTest(FProcess);
     FProcess.setStandardOutputFile(FDir.filePath(QStringLiteral("pdns.log")));
     FProcess.start(serverPath(), {QStringLiteral("--config-dir=") + FDir.path()});
 }
