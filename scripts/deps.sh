@@ -7,6 +7,7 @@ QUILLON_PACKAGES=(
     dbus dbus-daemon dbus-bin procps psmisc
     xvfb desktop-file-utils appstream qt6-svg-dev
     pdns-server pdns-backend-sqlite3 pdns-backend-pgsql libqt6sql6-psql postgresql bind9-dnsutils
+    dpkg-dev debhelper lintian scdoc man-db groff-base
 )
 
 quillon_install_deps() {
