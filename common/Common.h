@@ -23,6 +23,35 @@ QString GetInstallPath(const ISettingsStore &machine);
 // Folder of the running executable ending in "/"; QUILLON_APP_DIR replaces it when set.
 QString GetAppPath();
 
+// Where Tarnwick keeps its state. The installation folder (GetAppPath) is never written: a service
+// keeps UserProfile.xml and AccountKeys in /var/lib/quillon (the unit's StateDirectory, or
+// QUILLON_STATE_DIR), an application in $XDG_CONFIG_HOME/quillon. With QUILLON_APP_DIR set the
+// state stays in that one folder. Set once at start-up, before anything asks for a path.
+enum class TRunMode
+{
+    Application,
+    Service
+};
+void SetRunMode(TRunMode mode);
+TRunMode GetRunMode();
+
+// The state folder of the present run mode, ending in "/".
+QString GetStatePath();
+// The operator's settings folder (/etc/quillon unless QUILLON_CONFIG_DIR), ending in "/".
+QString GetConfigPath();
+// The operator's AppProfile.xml when there is one, else the installed default; with
+// QUILLON_APP_DIR set, the one in that folder.
+QString GetAppProfilePath();
+QString GetUserProfilePath();
+QString GetAccountKeysPath();
+
+// Readies the state folder at start-up: creates it (0700), moves a UserProfile.xml and
+// AccountKeys pair left in the installation folder into it once, and otherwise makes
+// UserProfile.xml from the installed default. Returns "" or why it could not; a pair whose move
+// failed stays where it was, untouched, and is tried again at the next start.
+QString PrepareStateFolder();
+QString PrepareStateFolder(const QString &installFolder, const QString &stateFolder);
+
 // True when the machine has a service manager (systemd) or the process was started by one.
 bool IsNTPlatform();
 

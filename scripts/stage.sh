@@ -20,6 +20,8 @@ quillon_stage() {
     chmod 700 "$root/runtime"
     export QUILLON_LOCK_DIR=$root/lock
     export QUILLON_MACHINE_DIR=$root/machine
+    export QUILLON_CONFIG_DIR=$root/etc
+    export QUILLON_STATE_DIR=$root/state
     export XDG_DATA_HOME=$root/data
     export XDG_CONFIG_HOME=$root/config
     export XDG_RUNTIME_DIR=$root/runtime

@@ -55,8 +55,7 @@ void TPageOptions::Refresh()
 {
     const TFilling filling(*this);
     TToolState &state = State();
-    const TXMLApplicationType application =
-        LoadApplication(GetAppPath() + QStringLiteral("AppProfile.xml"));
+    const TXMLApplicationType application = LoadApplication(GetAppProfilePath());
     ui->cmbServer->clear();
     const TXMLHostsType hosts = application.Hosts();
     for (int i = 0; i < hosts.Count(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class IRootRunner;
@@ -33,9 +34,14 @@ public:
 
     // Reads the machine's current start-up configuration.
     void ReadState();
-    // Brings the machine to the wanted configuration. A failure (a refused password included)
-    // is thrown and leaves the applied values as they were, so the next Apply tries again.
+    // Brings the machine to the wanted configuration. Everything that needs root goes into one
+    // run of Tarnwick as root (-Install or -Uninstall, -AutoRun on or off), so the administrator
+    // is asked at most once; nothing that is already so is asked for. A failure (a refused
+    // password included) is thrown and leaves the applied values as they were, so the next Apply
+    // tries again.
     void Apply();
+    // The arguments of that one root run; empty when nothing needs root.
+    QStringList RootArguments() const;
 
     // Whether the machine has a service manager, so Tarnwick can run as a service.
     bool HasServiceManager() const { return FPlatform.HasServiceManager(); }

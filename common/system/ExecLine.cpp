@@ -34,3 +34,32 @@ QString LoadTemplate(const QString &name)
         throw QuillonError(QStringLiteral("Missing template %1").arg(name));
     return QString::fromUtf8(file.readAll());
 }
+
+QString QuoteUnitExecPath(const QString &path)
+{
+    QString quoted;
+    quoted.reserve(path.size() + 2);
+    quoted += u'"';
+    for (const QChar c : path) {
+        // systemd refuses an executable name holding any of these, however it is quoted.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'"' || c == u'\'' || c == u'\\')
+            throw QuillonError(QStringLiteral(
+                "The program's path holds a quote, a backslash or a control character, which a "
+                "systemd unit cannot run"));
+        // Specifiers are expanded everywhere; variables never in the executable's own path, so
+        // a "$" stays single there (doubled, it would name another file).
+        if (c == u'%')
+            quoted += c;
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+QString FillUnitTemplate(const QString &templateText, const QString &executable)
+{
+    QString text = templateText;
+    text.replace(QStringLiteral("@TARNWICK_DIR@"),
+                 QuoteUnitExecPath(QFileInfo(executable).absolutePath()));
+    return text.replace(QStringLiteral("@TARNWICK@"), QuoteUnitExecPath(executable));
+}

@@ -12,3 +12,12 @@ QString FillExecTemplate(const QString &templateText, const QString &executable)
 
 // The text of a template compiled into the program (":/templates/<name>").
 QString LoadTemplate(const QString &name);
+
+// The executable path as ExecStart= of a systemd unit: double-quoted (blanks stay one word) with
+// "%" doubled so that no specifier is expanded. systemd expands no variable in the executable's
+// own path, so "$" stays as it is. Throws QuillonError for a path with a quote, a backslash or a
+// control character, which systemd refuses in an executable name.
+QString QuoteUnitExecPath(const QString &path);
+
+// FillExecTemplate for a systemd unit: both placeholders quoted by QuoteUnitExecPath.
+QString FillUnitTemplate(const QString &templateText, const QString &executable);

@@ -14,4 +14,6 @@ public:
     virtual void RemoveAutoRun(const QString &name) = 0;
     // True when the entry exists and names a program to start.
     virtual bool AutoRunRegistered(const QString &name) const = 0;
+    // True when adding or removing the entry needs the administrator's rights.
+    virtual bool NeedsRoot(const QString &name) const = 0;
 };

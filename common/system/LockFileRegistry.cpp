@@ -49,6 +49,16 @@ QString LockFileRegistry::DefaultFolder(const QString &className)
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+QString LockFileRegistry::ServiceFolder()
+{
+    // systemd hands the unit's RuntimeDirectory over as a colon-separated list.
+    const QString runtime = qEnvironmentVariable("RUNTIME_DIRECTORY").section(u':', 0, 0);
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString overridden = qEnvironmentVariable("QUILLON_LOCK_DIR");
+    return overridden.isEmpty() ? QStringLiteral("/run/quillon") : overridden;
+}
+
 QString LockFileRegistry::LockFileName(const QString &className, const QString &title)
 {
     QString name = LockFilePrefix + EncodePart(className);

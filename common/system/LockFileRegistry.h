@@ -19,6 +19,9 @@ public:
     QString FolderFor(const QString &className) const;
 
     static QString DefaultFolder(const QString &className);
+    // Where the service takes Tarnwick's lock: the unit's RuntimeDirectory, which only root can
+    // write (/run/quillon); without one, QUILLON_LOCK_DIR when set.
+    static QString ServiceFolder();
     // Only letters, digits, "-" and "_" pass unchanged, so any class or title gives a safe name.
     static QString LockFileName(const QString &className, const QString &title);
 

@@ -53,7 +53,7 @@ bool SystemdServiceManager::CreateService(const QString &name, const QString &ex
     try {
         WriteTextFile(
             UnitPath(name),
-            FillExecTemplate(LoadTemplate(QStringLiteral("quillon.service.in")), executable));
+            FillUnitTemplate(LoadTemplate(QStringLiteral("quillon.service.in")), executable));
     } catch (const QuillonError &error) {
         return Succeeded(error.message());
     }

@@ -9,17 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-namespace {
-QString EntryText(const QString &tarnwickPath)
+QString TAutoRunEntry::EntryText(const QString &tarnwickPath)
 {
     QFile file(QStringLiteral(":/templates/Quillon.desktop.in"));
     if (!file.open(QIODevice::ReadOnly))
         throw QuillonError(QStringLiteral("The autostart template is missing"));
     return FillExecTemplate(QString::fromUtf8(file.readAll()), tarnwickPath);
 }
-} // namespace
 
 TAutoRunEntry::TAutoRunEntry(IRootRunner &runner, QString machineFolder)
     : FRunner(runner),
@@ -42,20 +39,16 @@ bool TAutoRunEntry::WritableHere(const QString &path) const
 void TAutoRunEntry::AddAutoRun(const QString &name, const QString &tarnwickPath)
 {
     const QString path = EntryPath(name);
-    const QString text = EntryText(tarnwickPath);
-    if (WritableHere(path)) {
-        WriteTextFile(path, text);
+    if (!NeedsRoot(name)) {
+        WriteTextFile(path, EntryText(tarnwickPath));
         return;
     }
-    // The administrator's copy is made from a file only this user can reach.
-    QTemporaryDir staging;
-    if (!staging.isValid())
-        throw QuillonError(QStringLiteral("Cannot prepare the autostart entry"));
-    const QString staged = staging.filePath(QStringLiteral("entry.desktop"));
-    WriteTextFile(staged, text);
-    FRunner.RunAsRoot(QStringLiteral("/usr/bin/install"),
-                      {QStringLiteral("-D"), QStringLiteral("-m"), QStringLiteral("0644"),
-                       QStringLiteral("-T"), staged, path});
+    FRunner.RunAsRoot(tarnwickPath, {QStringLiteral("-AutoRun"), QStringLiteral("on")});
+}
+
+bool TAutoRunEntry::NeedsRoot(const QString &name) const
+{
+    return !WritableHere(EntryPath(name));
 }
 
 void TAutoRunEntry::RemoveAutoRun(const QString &name)
@@ -63,7 +56,7 @@ void TAutoRunEntry::RemoveAutoRun(const QString &name)
     const QString path = EntryPath(name);
     if (!QFileInfo::exists(path))
         return;
-    if (WritableHere(path)) {
+    if (!NeedsRoot(name)) {
         if (!QFile::remove(path))
             throw QuillonError(QStringLiteral("Cannot remove \"%1\"").arg(path));
         return;

@@ -8,8 +8,9 @@ class IRootRunner;
 
 // Starting Tarnwick with the system: the machine-wide XDG autostart entry
 // autostart/<name>.desktop in the machine settings folder, whose Exec= is Tarnwick's path.
-// Writing it needs root; when the folder is not writable the runner does it with the
-// administrator's rights.
+// Writing it needs root. When the folder is not writable here, Tarnwick itself is run as root
+// with "-AutoRun on" and writes the entry from its own compiled-in template: root never copies a
+// file that this user could swap while the password prompt waits.
 class TAutoRunEntry : public IAutoRunEntry
 {
 public:
@@ -20,6 +21,10 @@ public:
     void RemoveAutoRun(const QString &name) override;
     // True when the entry exists with a non-empty Exec= line.
     bool AutoRunRegistered(const QString &name) const override;
+    bool NeedsRoot(const QString &name) const override;
+
+    // The entry's text for that Tarnwick, from the compiled-in template.
+    static QString EntryText(const QString &tarnwickPath);
 
     QString EntryPath(const QString &name) const;
 

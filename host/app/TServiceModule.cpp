@@ -2,6 +2,7 @@
 
 #include "common/QuillonError.h"
 #include "common/system/IServiceManager.h"
+#include "common/system/TrustedPath.h"
 #include "host/app/SystemBusPolicy.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ bool TServiceModule::InstallService()
     if (!FPlatform.HasServices)
         return false;
     RequireRoot(QStringLiteral("-Install"));
+    RequireTrustedFiles();
     // Also on a machine where the service is installed: a group removed since comes back.
     if (FPlatform.EnsureGroup)
         FPlatform.EnsureGroup();
@@ -61,6 +63,21 @@ void TServiceModule::RequireRoot(const QString &option) const
         throw QuillonError(QStringLiteral("tarnwick %1 changes the machine's services and must "
                                           "run as root (for example: sudo tarnwick %1)")
                                .arg(option));
+}
+
+// The service runs as root at every boot: a program or profile that a user could replace would
+// hand that user root.
+void TServiceModule::RequireTrustedFiles() const
+{
+    for (const QString &file : FPlatform.RootReadFiles) {
+        const QString reason = UntrustedReason(file, ::geteuid());
+        if (!reason.isEmpty())
+            throw QuillonError(
+                QStringLiteral("tarnwick -Install refused: %1. The service would run it as root, "
+                               "so only root may be able to change it and the folders above it "
+                               "(for example: chown -R root: and chmod go-w)")
+                    .arg(reason));
+    }
 }
 
 void TServiceModule::Run()

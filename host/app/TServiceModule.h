@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class IServiceManager;
@@ -29,6 +30,9 @@ public:
         std::function<bool()> IsRoot;
         // Makes the group whose members may use the service; null: nothing to make.
         std::function<void()> EnsureGroup;
+        // What the service will run and read as root; -Install refuses unless only root can
+        // change each of them and the folders that lead to them.
+        QStringList RootReadFiles;
     };
 
     explicit TServiceModule(Platform platform, QObject *parent = nullptr);
@@ -52,6 +56,7 @@ public:
 
 private:
     void RequireRoot(const QString &option) const;
+    void RequireTrustedFiles() const;
     QString Reason(const QString &fallback) const;
     void ReportStatus(TServiceState state);
     void MessageLoop();

@@ -35,6 +35,8 @@ public:
         std::function<bool()> IsRoot;
         // Makes the group whose members may use the service; null: nothing to make.
         std::function<void()> EnsureGroup;
+        // Where the service registers; null: in Instances, like an application.
+        IInstanceRegistry *ServiceInstances = nullptr;
     };
 
     // Creates the tray window and the About box; they live until the returned value is reset.

@@ -61,9 +61,11 @@ int main(int argc, char **argv)
     SystemBusPolicy policy;
     DBusActivationFile registration;
     LockFileRegistry instances;
+    LockFileRegistry serviceInstances(LockFileRegistry::ServiceFolder());
     TTarnwickApp tarnwick({&manager, &status, &policy, &registration, &instances, IsNTPlatform(),
                            QCoreApplication::applicationFilePath(), &MayChangeServices,
-                           [] { SystemGroup(TCallerCheck::DefaultGroup).EnsureExists(); }});
+                           [] { SystemGroup(TCallerCheck::DefaultGroup).EnsureExists(); },
+                           &serviceInstances});
     TTarnwickApp::TFormFactory createForms;
     if (gui)
         createForms = [gui](IHostSession &session, TSvcController &controller,

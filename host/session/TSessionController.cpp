@@ -569,15 +569,15 @@ TAccountKeys TSessionController::AccountKeys() const
 
 QString TSessionController::AppProfilePath()
 {
-    return GetAppPath() + QStringLiteral("AppProfile.xml");
+    return GetAppProfilePath();
 }
 
 QString TSessionController::UserProfilePath()
 {
-    return GetAppPath() + QStringLiteral("UserProfile.xml");
+    return GetUserProfilePath();
 }
 
 QString TSessionController::AccountKeysPath()
 {
-    return GetAppPath() + QStringLiteral("AccountKeys");
+    return GetAccountKeysPath();
 }

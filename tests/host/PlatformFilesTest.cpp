@@ -1,15 +1,21 @@
 #include "common/QuillonError.h"
 #include "common/system/ExecLine.h"
 #include "common/system/SystemdServiceManager.h"
+#include "common/system/TrustedPath.h"
 #include "host/app/DBusActivationFile.h"
 #include "host/app/StopSignalWatcher.h"
 #include "tests/host/TempFolder.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,101 @@ TEST(ExecLine, QuotesPathSoBlanksAndQuotesStayOneWord)
     };
     for (const auto &c : cases)
         EXPECT_EQ(QuoteExecPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.quoted)) << c.path;
+}
+
+TEST(ExecLine, AUnitPathExpandsNoSpecifierOrVariable)
+{
+    const struct
+    {
+        const char *path;
+        const char *quoted;
+    } cases[] = {
+        {"/opt/quillon/tarnwick", "\"/opt/quillon/tarnwick\""},
+        {"/opt/100%/%h/tarnwick", "\"/opt/100%%/%%h/tarnwick\""},
+        // No variable is expanded in the program's own path (the test below has systemd say so).
+        {"/opt/My $HOME/${X}/tarnwick", "\"/opt/My $HOME/${X}/tarnwick\""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuoteUnitExecPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.quoted))
+            << c.path;
+    for (const char *path : {"/opt/a\nExecStartPre=/bin/x/tarnwick", "/opt/a\tb/tarnwick",
+                             "/opt/a\"b/tarnwick", "/opt/a'b/tarnwick", "/opt/a\\b/tarnwick"})
+        EXPECT_THROW(QuoteUnitExecPath(QString::fromUtf8(path)), QuillonError) << path;
+}
+
+// systemd itself reads the unit back to the very path, however odd.
+TEST(ExecLine, SystemdReadsTheUnitsExecStartAsThePath)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    TempFolder folder;
+    const QString odd = folder.File(QStringLiteral("100% %h $USER $$ ${X}"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QString program = odd + QStringLiteral("/tarnwick");
+    SystemdServiceManager manager({folder.File(QStringLiteral("units")), QStringLiteral("true")});
+    ASSERT_TRUE(manager.CreateService(QStringLiteral("Quillon"), program))
+        << qPrintable(manager.LastError());
+    // Verify wants the program to be there and executable.
+    QFile::copy(QStringLiteral("/bin/true"), program);
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(QStringLiteral("systemd-analyze"),
+                 {QStringLiteral("verify"), QStringLiteral("--man=no"),
+                  manager.UnitPath(QStringLiteral("Quillon"))});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(verify.readAll());
+    EXPECT_EQ(verify.exitCode(), 0) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("tarnwick"))) << qPrintable(output);
+}
+
+TEST(TrustedPath, OnlyFilesThatNobodyButRootCanChangePass)
+{
+    TempFolder folder;
+    const QString base = folder.Path();
+    const uid_t nobody = 65534;
+    folder.Write(QStringLiteral("ok"), "x");
+    QDir().mkpath(folder.File(QStringLiteral("open")));
+    QDir().mkpath(folder.File(QStringLiteral("sticky")));
+    folder.Write(QStringLiteral("open/file"), "x");
+    folder.Write(QStringLiteral("sticky/file"), "x");
+    folder.Write(QStringLiteral("group"), "x");
+    folder.Write(QStringLiteral("other"), "x");
+    ::chmod(QFile::encodeName(folder.File(QStringLiteral("open"))).constData(), 0775);
+    ::chmod(QFile::encodeName(folder.File(QStringLiteral("sticky"))).constData(), 01777);
+    ::chmod(QFile::encodeName(folder.File(QStringLiteral("group"))).constData(), 0664);
+    ::chmod(QFile::encodeName(folder.File(QStringLiteral("other"))).constData(), 0646);
+    QFile::link(folder.File(QStringLiteral("group")), folder.File(QStringLiteral("to-group")));
+    QFile::link(folder.File(QStringLiteral("ok")), folder.File(QStringLiteral("open/to-ok")));
+    const struct
+    {
+        const char *name;
+        const char *fault; // "" when the file may be trusted
+    } cases[] = {
+        {"ok", ""},
+        {"sticky/file", ""},
+        {"group", "is writable by its group"},
+        {"other", "is writable by every user"},
+        {"open/file", "/open is writable by its group"},
+        {"to-group", "/group is writable by its group"},
+        {"open/to-ok", "/open is writable by its group"},
+        {"missing", "Cannot check"},
+    };
+    for (const auto &c : cases) {
+        const QString reason =
+            UntrustedReason(base + u'/' + QString::fromLatin1(c.name), ::geteuid());
+        if (!*c.fault)
+            EXPECT_EQ(reason, QString()) << c.name;
+        else
+            EXPECT_TRUE(reason.contains(QString::fromLatin1(c.fault)))
+                << c.name << ": " << qPrintable(reason);
+    }
+    // A file of another user's is theirs to change, whatever its mode.
+    if (::geteuid() == 0) {
+        ::chown(QFile::encodeName(folder.File(QStringLiteral("ok"))).constData(), nobody, 0);
+        EXPECT_TRUE(UntrustedReason(folder.File(QStringLiteral("ok")), 0)
+                        .contains(QStringLiteral("owned by uid 65534")));
+    }
+    EXPECT_FALSE(UntrustedReason(QStringLiteral("relative/tarnwick"), 0).isEmpty());
 }
 
 TEST(DBusActivationFile, RegisterWritesNameAndAutomationExecUnregisterRemoves)
@@ -105,10 +206,13 @@ TEST_F(SystemdServiceManagerTest, CreateWritesNotifyUnitReloadsAndEnables)
     EXPECT_TRUE(unit.contains(QStringLiteral("\nExecStart=\"/opt/My Apps/tarnwick\"\n")))
         << qPrintable(unit);
     EXPECT_TRUE(unit.contains(QStringLiteral("WantedBy=multi-user.target")));
-    // Confined to what it does: its own folder and lock are all it writes.
-    for (const char *line : {"NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes",
-                             "PrivateTmp=yes", "ReadWritePaths=\"/opt/My Apps\" -/run/lock"})
+    // Confined to what it does: its state folder and its root-only lock folder are all it
+    // writes; the installation folder stays read-only.
+    for (const char *line :
+         {"NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes",
+          "StateDirectory=quillon", "RuntimeDirectory=quillon"})
         EXPECT_TRUE(unit.contains(u'\n' + QString::fromLatin1(line) + u'\n')) << line;
+    EXPECT_FALSE(unit.contains(QStringLiteral("ReadWritePaths"))) << qPrintable(unit);
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("daemon-reload"),
                                     QStringLiteral("enable quillon.service")}));
 }

@@ -116,6 +116,38 @@ TEST_F(ServiceModuleTest, OnlyRootMayInstallOrUninstallAndOthersAreRefusedBefore
     EXPECT_FALSE(PolicyInstalled());
 }
 
+TEST_F(ServiceModuleTest, AFileOthersCouldChangeIsRefusedBeforeAnyStepEvenWhenInstalled)
+{
+    TempFolder files;
+    const QString program = files.Write(QStringLiteral("tarnwick"), "program");
+    const QString profile = files.Write(QStringLiteral("AppProfile.xml"), "<Application/>");
+    QFile::setPermissions(profile, QFile::permissions(profile) | QFile::WriteGroup);
+    Manager.Installed.append(QStringLiteral("Quillon"));
+    TServiceModule::Platform platform;
+    platform.Manager = &Manager;
+    platform.Policy = &Policy;
+    platform.HasServices = true;
+    platform.Executable = program;
+    platform.IsRoot = [] { return true; };
+    platform.EnsureGroup = [this] { ++GroupsMade; };
+    platform.RootReadFiles = {program, profile};
+    TServiceModule checked(platform);
+    checked.ServiceName = QStringLiteral("Quillon");
+    try {
+        checked.InstallService();
+        ADD_FAILURE() << "a group-writable profile was accepted";
+    } catch (const QuillonError &error) {
+        EXPECT_TRUE(error.message().contains(profile + QStringLiteral(" is writable by its group")))
+            << qPrintable(error.message());
+    }
+    EXPECT_EQ(GroupsMade, 0);
+    EXPECT_FALSE(PolicyInstalled());
+
+    QFile::setPermissions(profile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_TRUE(checked.InstallService());
+    EXPECT_EQ(GroupsMade, 1);
+}
+
 TEST_F(ServiceModuleTest, AFailedStepIsReportedAndTheNextInstallTriesAgain)
 {
     auto module = Make(true);

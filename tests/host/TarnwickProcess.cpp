@@ -45,6 +45,9 @@ TarnwickMachine::TarnwickMachine() : FEnvironment(QProcessEnvironment::systemEnv
     set("QUILLON_APP_DIR", Path(QStringLiteral("app")));
     set("QUILLON_LOCK_DIR", Path(QStringLiteral("lock")));
     set("QUILLON_MACHINE_DIR", Path(QStringLiteral("machine")));
+    // Only read or written when a test unsets QUILLON_APP_DIR; never the machine's own.
+    set("QUILLON_CONFIG_DIR", Path(QStringLiteral("etc")));
+    set("QUILLON_STATE_DIR", Path(QStringLiteral("state")));
     set("QUILLON_SYSTEMD_UNIT_DIR", Path(QStringLiteral("units")));
     set("QUILLON_DBUS_SYSTEM_DIR", Path(QStringLiteral("policy")));
     set("QUILLON_SYSTEMCTL", Path(QStringLiteral("systemctl")));

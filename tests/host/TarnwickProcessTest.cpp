@@ -1,4 +1,6 @@
 #include "tests/host/TarnwickProcess.h"
+#include "common/system/InstanceLockFile.h"
+#include "common/system/LockFileRegistry.h"
 #include "host/automation/TarnwickBus.h"
 
 #include <QCoreApplication>
@@ -22,7 +24,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -123,6 +127,99 @@ TEST_F(TarnwickProcessTest, InstallWinsOverUninstallAndWritesUnitAndPolicy)
         Machine.SystemctlCalls().mid(2),
         (QStringList{QStringLiteral("stop quillon.service"),
                      QStringLiteral("disable quillon.service"), QStringLiteral("daemon-reload")}));
+}
+
+// The service runs its program as root at every boot: -Install refuses one that anyone but root
+// could replace, and says why.
+TEST_F(TarnwickProcessTest, InstallRefusesAProgramOthersCouldChange)
+{
+    PretendServiceManager();
+    const QString folder = Machine.Path(QStringLiteral("opt"));
+    const QString program = folder + QStringLiteral("/tarnwick");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(TarnwickMachine::Executable(), program));
+    const auto mode = [](const QString &path, mode_t bits) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), bits), 0) << qPrintable(path);
+    };
+    const auto runCopy = [&](QString *errors) {
+        const auto process = Machine.StartProgram(program, {QStringLiteral("-Install")}, true);
+        EXPECT_TRUE(process->waitForFinished(20000));
+        *errors = QString::fromLocal8Bit(process->readAllStandardError());
+        return process->exitCode();
+    };
+    const struct
+    {
+        const char *What;
+        QString Path;
+        mode_t Open;
+        mode_t Closed;
+    } cases[] = {
+        {"group-writable program", program, 0775, 0755},
+        {"world-writable program", program, 0757, 0755},
+        {"group-writable folder", folder, 0775, 0755},
+        {"profile beside it", folder + QStringLiteral("/AppProfile.xml"), 0666, 0644},
+    };
+    mode(program, 0755);
+    mode(folder, 0755);
+    TempFolder::Read(program); // the copy is whole before it runs
+    QFile(folder + QStringLiteral("/AppProfile.xml")).open(QIODevice::WriteOnly);
+    for (const auto &c : cases) {
+        mode(c.Path, c.Open);
+        QString errors;
+        EXPECT_EQ(runCopy(&errors), 1) << c.What;
+        EXPECT_TRUE(errors.contains(QStringLiteral("-Install refused: ") + c.Path))
+            << c.What << ": " << qPrintable(errors);
+        EXPECT_FALSE(QFileInfo::exists(Machine.UnitFile())) << c.What;
+        EXPECT_FALSE(QFileInfo::exists(Machine.PolicyFile())) << c.What;
+        EXPECT_TRUE(Machine.SystemctlCalls().isEmpty()) << c.What;
+        mode(c.Path, c.Closed);
+    }
+    // The same copy, closed to others, installs.
+    QString errors;
+    EXPECT_EQ(runCopy(&errors), 0) << qPrintable(errors);
+    EXPECT_TRUE(TempFolder::Read(Machine.UnitFile()).contains(program.toUtf8()));
+}
+
+// Root builds the autostart entry itself, from its own template and its own path.
+TEST_F(TarnwickProcessTest, AutoRunWritesTheEntryFromItsOwnTemplate)
+{
+    const QString entry = Machine.Path(QStringLiteral("machine/autostart/Quillon.desktop"));
+    EXPECT_EQ(RunToEnd({QStringLiteral("-AutoRun"), QStringLiteral("on")}), 0);
+    const QByteArray text = TempFolder::Read(entry);
+    EXPECT_TRUE(
+        text.contains(QByteArray("\nExec=\"" + TarnwickMachine::Executable().toUtf8() + "\"")))
+        << text.constData();
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]")) << text.constData();
+
+    // A value it does not know changes nothing.
+    EXPECT_EQ(RunToEnd({QStringLiteral("-AutoRun"), QStringLiteral("yes")}), 1);
+    EXPECT_EQ(RunToEnd({QStringLiteral("-AutoRun")}), 1);
+    EXPECT_EQ(TempFolder::Read(entry), text);
+
+    // One run does the service and the entry together.
+    PretendServiceManager();
+    EXPECT_EQ(
+        RunToEnd({QStringLiteral("-Install"), QStringLiteral("-AutoRun"), QStringLiteral("off")}),
+        0);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(QFileInfo::exists(Machine.UnitFile()));
+}
+
+// Without QUILLON_APP_DIR an application keeps its state in the user's config folder.
+TEST_F(TarnwickProcessTest, AnApplicationMakesItsProfilesInAnEmptyStateFolder)
+{
+    Machine.UnsetEnv(QStringLiteral("QUILLON_APP_DIR"));
+    Machine.SetEnv(QStringLiteral("QUILLON_CONFIG_DIR"), Machine.Path(QStringLiteral("etc")));
+    const QString state = Machine.Path(QStringLiteral("config/quillon"));
+    const auto process = Machine.Start({});
+    const QDeadlineTimer made(20000);
+    while (!QFileInfo::exists(state + QStringLiteral("/AccountKeys")) && !made.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(TempFolder::Read(state + QStringLiteral("/UserProfile.xml")).contains("<Users"));
+    EXPECT_TRUE(QFileInfo::exists(state + QStringLiteral("/AccountKeys")));
+    EXPECT_EQ(QFileInfo(state).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(20000));
 }
 
 TEST_F(TarnwickProcessTest, InstalledFilesAreReadableByAllWhateverTheUmask)
@@ -365,6 +462,36 @@ TEST_F(TarnwickProcessTest, SecondStartAsServiceReportsNothing)
     ASSERT_TRUE(first->waitForFinished(20000));
 }
 
+// The service's lock lives in its own root-only folder: a lock anyone takes on the shared one
+// no longer keeps it from starting.
+TEST_F(TarnwickProcessTest, ASharedLockOnTheOldPathNoLongerStopsTheService)
+{
+    PretendServiceManager();
+    const QString runtime = Machine.Path(QStringLiteral("run-quillon"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    Machine.SetEnv(QStringLiteral("RUNTIME_DIRECTORY"), runtime);
+    QFile oldLock(Machine.LockFile());
+    ASSERT_TRUE(oldLock.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(oldLock.handle(), LOCK_SH | LOCK_NB), 0);
+
+    NotifySocket notify(Machine.Path(QStringLiteral("notify")));
+    ASSERT_TRUE(notify.Bound);
+    const auto process = Machine.Start({});
+    EXPECT_EQ(notify.Next(), QByteArray("STATUS=Starting"));
+    EXPECT_EQ(notify.Next(), QByteArray("READY=1\nSTATUS=Running"));
+    EXPECT_TRUE(InstanceLockFile::IsHeld(
+        LockFileRegistry(runtime).LockFilePath(TarnwickWindowClass, QString())));
+
+    // Tarnwick started as an application meanwhile leaves the running service alone.
+    Machine.UnsetEnv(QStringLiteral("NOTIFY_SOCKET"));
+    ::flock(oldLock.handle(), LOCK_UN);
+    EXPECT_EQ(RunToEnd({}), 0);
+
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
 #ifdef QUILLON_USERSVC_PATH
 // The real service on loopback, the real tarnwick: a signed-in account with HeartBeat 1 reports
 // its address every two seconds.
@@ -508,6 +635,9 @@ TEST_F(HeartbeatTest, AnInstalledFolderStartsAndSignsInAnAccount)
     app.close();
 
     Machine.UnsetEnv(QStringLiteral("QUILLON_APP_DIR"));
+    Machine.SetEnv(QStringLiteral("QUILLON_CONFIG_DIR"), Machine.Path(QStringLiteral("etc")));
+    const QByteArray installedProfile =
+        TempFolder::Read(folder.filePath(QStringLiteral("UserProfile.xml")));
     const auto process = Machine.StartProgram(tarnwick, {});
     QString path;
     ASSERT_NO_FATAL_FAILURE(MakeAccountActive(&path));
@@ -515,8 +645,12 @@ TEST_F(HeartbeatTest, AnInstalledFolderStartsAndSignsInAnAccount)
     while (UserState(path) != TarnwickBus::usActive && !signIn.hasExpired())
         QThread::msleep(200);
     EXPECT_EQ(UserState(path), TarnwickBus::usActive);
-    EXPECT_TRUE(TempFolder::Read(folder.filePath(QStringLiteral("UserProfile.xml")))
+    // The account lands in the user's state folder; the installation is left as installed.
+    EXPECT_TRUE(TempFolder::Read(Machine.Path(QStringLiteral("config/quillon/UserProfile.xml")))
                     .contains("beat.quillon.example"));
+    EXPECT_EQ(TempFolder::Read(folder.filePath(QStringLiteral("UserProfile.xml"))),
+              installedProfile);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("AccountKeys"))));
     ::kill(pid_t(process->processId()), SIGTERM);
     ASSERT_TRUE(process->waitForFinished(30000));
     EXPECT_EQ(process->exitCode(), 0);

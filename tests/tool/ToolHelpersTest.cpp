@@ -3,6 +3,7 @@
 #include "common/system/IRootRunner.h"
 #include "common/system/IServiceManager.h"
 #include "common/system/TAutoRunEntry.h"
+#include "common/system/TextFile.h"
 #include "tool/TSvcObj.h"
 
 #include <QDir>
@@ -90,6 +91,19 @@ public:
     }
 };
 
+// Root writes every folder, so the autostart folder that only the administrator may write is
+// stood in for.
+class RootOnlyEntry : public TAutoRunEntry
+{
+public:
+    using TAutoRunEntry::TAutoRunEntry;
+    bool NeedsRoot(const QString &name) const override
+    {
+        return RootOnly || TAutoRunEntry::NeedsRoot(name);
+    }
+    bool RootOnly = false;
+};
+
 class SvcObjTest : public ::testing::Test
 {
 protected:
@@ -104,41 +118,79 @@ protected:
     QTemporaryDir Machine;
     FakeServiceManager Services;
     RecordingRunner Runner;
-    TAutoRunEntry Entry{Runner, Machine.path()};
+    RootOnlyEntry Entry{Runner, Machine.path()};
 };
 
+// One OK or Apply, from what the machine has to what the page asks for: the one run of Tarnwick
+// as root that it takes ("" for none). The autostart folder is root's, as on a real machine.
 struct ApplyRow
 {
+    bool ServiceInstalled;
+    bool EntryPresent;
     bool AutoRun;
     bool Service;
-    const char *Switch;
-    bool EntryWritten;
+    const char *RootRun;
 };
 
-TEST_F(SvcObjTest, ApplyRunsTheSwitchAndKeepsTheEntryByTheThreeRows)
+TEST_F(SvcObjTest, EachApplyAsksForRootAtMostOnceAndOnlyForWhatChanges)
 {
     const ApplyRow rows[] = {
-        {false, false, "-Uninstall", false},
-        {true, false, "-Uninstall", true},
-        {true, true, "-Install", false},
+        {false, false, true, false, "-AutoRun on"},
+        {false, true, false, false, "-AutoRun off"},
+        {false, false, true, true, "-Install"},
+        {false, true, true, true, "-Install -AutoRun off"},
+        {true, false, true, false, "-Uninstall -AutoRun on"},
+        {true, false, false, false, "-Uninstall"},
+        {true, false, true, true, ""},
+        {true, true, true, false, "-Uninstall"},
+        {false, false, false, false, ""},
     };
+    Entry.RootOnly = true;
     for (const ApplyRow &row : rows) {
+        const std::string name = std::string(row.RootRun) + " for service " +
+                                 (row.ServiceInstalled ? "on" : "off") + ", entry " +
+                                 (row.EntryPresent ? "on" : "off");
+        Services.Installed = row.ServiceInstalled;
         QFile::remove(EntryPath());
+        if (row.EntryPresent)
+            WriteTextFile(EntryPath(), TAutoRunEntry::EntryText(Tarnwick()));
         Runner.Commands.clear();
         TSvcObj options = MakeOptions();
-        // Applied values opposite to the wanted ones, so the row is a change.
-        options.AutoRunApplied = !row.AutoRun;
-        options.ServiceApplied = !row.Service;
-        if (!row.AutoRun)
-            Entry.AddAutoRun(QStringLiteral("Quillon"), Tarnwick());
+        options.ReadState();
         options.AutoRun = row.AutoRun;
         options.Service = row.Service;
         options.Apply();
-        EXPECT_EQ(Runner.Commands, QStringList{Tarnwick() + u' ' + QLatin1String(row.Switch)})
-            << row.Switch << " autorun " << row.AutoRun;
-        EXPECT_EQ(QFile::exists(EntryPath()), row.EntryWritten) << "autorun " << row.AutoRun;
-        EXPECT_EQ(options.AutoRunApplied, row.AutoRun);
-        EXPECT_EQ(options.ServiceApplied, row.Service);
+        const QStringList expected =
+            *row.RootRun ? QStringList{Tarnwick() + u' ' + QLatin1String(row.RootRun)}
+                         : QStringList{};
+        EXPECT_EQ(Runner.Commands, expected) << name;
+        // Root's folder is left to root: nothing here wrote or removed the entry.
+        EXPECT_EQ(QFile::exists(EntryPath()), row.EntryPresent) << name;
+        EXPECT_EQ(options.AutoRunApplied, row.AutoRun) << name;
+        EXPECT_EQ(options.ServiceApplied, row.Service) << name;
+    }
+}
+
+TEST_F(SvcObjTest, AWritableAutostartFolderIsWrittenWithoutAskingForRoot)
+{
+    const struct
+    {
+        bool AutoRun;
+        bool Service;
+        const char *RootRun;
+        bool EntryWritten;
+    } rows[] = {{true, false, "", true}, {true, true, " -Install", false}};
+    for (const auto &row : rows) {
+        Runner.Commands.clear();
+        TSvcObj options = MakeOptions();
+        options.ReadState();
+        options.AutoRun = row.AutoRun;
+        options.Service = row.Service;
+        options.Apply();
+        const QStringList expected =
+            *row.RootRun ? QStringList{Tarnwick() + QLatin1String(row.RootRun)} : QStringList{};
+        EXPECT_EQ(Runner.Commands, expected) << row.RootRun;
+        EXPECT_EQ(QFile::exists(EntryPath()), row.EntryWritten) << row.RootRun;
     }
 }
 
@@ -226,9 +278,8 @@ TEST_F(SvcObjTest, AnEntryInAFolderThisUserCannotWriteGoesThroughTheRunner)
     QFile::setPermissions(Machine.filePath(QStringLiteral("autostart")),
                           QFile::ReadOwner | QFile::ExeOwner);
     Entry.AddAutoRun(QStringLiteral("Quillon"), Tarnwick());
-    ASSERT_EQ(Runner.Commands.size(), 1);
-    EXPECT_TRUE(Runner.Commands[0].startsWith(QLatin1String("/usr/bin/install -D -m 0644 -T ")));
-    EXPECT_TRUE(Runner.Commands[0].endsWith(EntryPath()));
+    // Tarnwick as root builds the entry itself: no file of this user's is handed over.
+    EXPECT_EQ(Runner.Commands, QStringList{Tarnwick() + QStringLiteral(" -AutoRun on")});
 }
 
 } // namespace
