@@ -23,15 +23,18 @@ function(quillon_quote path out)
     set(${out} "\"${word}\"" PARENT_SCOPE)
 endfunction()
 
-# template, target folder, name, escape systemd's specifiers and variables
+# template, target folder, name, whether systemd reads it. systemd cannot run a path holding a
+# quote or a backslash however it is quoted (control characters are refused above), and
+# expands % everywhere.
 function(quillon_write template folder name for_systemd)
     quillon_quote("${tarnwick}" program)
     quillon_quote("${QUILLON_INSTALL_DIR_FULL}" program_dir)
     if(for_systemd)
-        foreach(value program program_dir)
-            string(REPLACE "%" "%%" ${value} "${${value}}")
-            string(REPLACE "$" "$$" ${value} "${${value}}")
-        endforeach()
+        if(tarnwick MATCHES "[\"'\\\\]")
+            message(FATAL_ERROR "A systemd unit cannot run \"${tarnwick}\"")
+        endif()
+        string(REPLACE "%" "%%" program "${program}")
+        string(REPLACE "%" "%%" program_dir "${program_dir}")
     endif()
     file(READ "${QUILLON_TEMPLATE_DIR}/${template}" text)
     string(REPLACE "@TARNWICK_DIR@" "${program_dir}" text "${text}")
