@@ -8,6 +8,7 @@ QUILLON_PACKAGES=(
     xvfb desktop-file-utils appstream qt6-svg-dev
     pdns-server pdns-backend-sqlite3 pdns-backend-pgsql libqt6sql6-psql postgresql bind9-dnsutils
     haproxy
+    dpkg-dev debhelper lintian scdoc man-db groff-base
 )
 
 quillon_install_deps() {
