@@ -87,8 +87,12 @@ QStringList UserServiceProcess::Operations()
     static const QRegularExpression line(QStringLiteral("^quillon-usersvc: (\\w+) seq="),
                                          QRegularExpression::MultilineOption);
     QStringList names;
-    for (const QRegularExpressionMatch &m : line.globalMatch(QString::fromUtf8(FLog)))
-        names << m.captured(1);
+    for (const QRegularExpressionMatch &m : line.globalMatch(QString::fromUtf8(FLog))) {
+        // The mailer logs each sent mail in the same form, whenever its thread gets to it; a
+        // mail is not a call, and its line may fall after any later call's.
+        if (m.captured(1) != u"Mail")
+            names << m.captured(1);
+    }
     return names;
 }
 
