@@ -26,6 +26,17 @@ quillon_pg_free_port() {
     return 1
 }
 
+# quillon_listens PID PORT: waits up to 10 s until something accepts on 127.0.0.1:PORT while
+# PID still runs; fails at once when PID ends (a port taken between asking and binding).
+quillon_listens() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 1
+        (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 _quillon_pg_as() {
     if [ "$(id -u)" -eq 0 ]; then
         runuser -u "$QUILLON_PG_USER" -- "$@"
@@ -46,13 +57,19 @@ quillon_pg_start() {
     mkdir -m 700 "$dir"
     [ "$(id -u)" -ne 0 ] || chown "$QUILLON_PG_USER:" "$dir"
     QUILLON_PG_DIR=$dir
-    QUILLON_PG_PORT=$(quillon_pg_free_port)
     _quillon_pg_as "$bin/initdb" -D "$dir/data" -A trust -U quillon -E UTF8 --no-sync \
         >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; return 1; }
-    options="-k $dir -p $QUILLON_PG_PORT -c listen_addresses=127.0.0.1 -F"
-    for setting in "$@"; do options+=" -c $setting"; done
-    _quillon_pg_as "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -o "$options" -w start \
-        >/dev/null || { cat "$dir/server.log" >&2; return 1; }
+    # A free port can be taken by another program before the server binds it; then another.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        QUILLON_PG_PORT=$(quillon_pg_free_port)
+        options="-k $dir -p $QUILLON_PG_PORT -c listen_addresses=127.0.0.1 -F"
+        for setting in "$@"; do options+=" -c $setting"; done
+        _quillon_pg_as "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -o "$options" -w start \
+            >/dev/null && break
+        grep -q 'already in use' "$dir/server.log" 2>/dev/null && [ "$attempt" -lt 5 ] ||
+            { cat "$dir/server.log" >&2; return 1; }
+    done
     QUILLON_PG_CONNINFO="host=127.0.0.1 port=$QUILLON_PG_PORT dbname=postgres user=quillon"
 }
 
