@@ -6,12 +6,12 @@
 #include "controls/TPicBtn.h"
 #include "controls/WindowRegion.h"
 #include "tests/controls/SkinPicture.h"
+#include "tests/support/ScaledChild.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,17 +378,6 @@ TEST(HiDpiSeamWindow, ControlsShowTheFramesPixels)
 TEST(HiDpiSeams, NoSeamsAtScaleOneAndAHalfAndTwo)
 {
     for (const char *scale : {"1.5", "2"}) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        env.insert(QStringLiteral("QUILLON_SEAM_SCALE"), QString::fromLatin1(scale));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=HiDpiSeamWindow.*")});
-        ASSERT_TRUE(child.waitForFinished(60000)) << scale;
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << scale << "\n" << output.constData();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << scale << "\n" << output.constData();
+        RunOneTestAtScale("HiDpiSeamWindow.*", "QUILLON_SEAM_SCALE", scale, 60000);
     }
 }

@@ -9,6 +9,7 @@
 #include "controls/TBGSource.h"
 #include "controls/TPicBtn.h"
 #include "tests/automation/Waiting.h"
+#include "tests/support/ScaledChild.h"
 #include "tests/tool/PelloryWindowFixture.h"
 #include "tool/TBaseFrame.h"
 #include "tool/TPageDnsPro.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <functional>
@@ -167,17 +167,6 @@ TEST(PelloryScales, EveryPageAtOneAndAHalfAndTwo)
     if (!qEnvironmentVariableIsEmpty("QUILLON_SCREENSHOT_DIR"))
         scales.prepend("1");
     for (const char *scale : scales) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        env.insert(QStringLiteral("QUILLON_PELLORY_SCALE"), QString::fromLatin1(scale));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PelloryScaledWindow.*")});
-        ASSERT_TRUE(child.waitForFinished(240000)) << scale;
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << scale << "\n" << output.constData();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << scale << "\n" << output.constData();
+        RunOneTestAtScale("PelloryScaledWindow.*", "QUILLON_PELLORY_SCALE", scale, 240000);
     }
 }
