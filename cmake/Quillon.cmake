@@ -38,6 +38,11 @@ function(quillon_add_benchmark name)
     endif()
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+    # Built, so run once briefly: a benchmark that no longer runs is found here, not when
+    # somebody needs its figures. Its timings mean nothing at this length.
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # quillon_add_fuzzer(NAME SOURCES ... [LIBS ...] [SECONDS n])

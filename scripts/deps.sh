@@ -1,6 +1,6 @@
 # Sourced by ./test and ./run: installs the Debian packages the build, the tests and the demo need.
 QUILLON_PACKAGES=(
-    cmake g++ make pkg-config ccache clang libclang-rt-14-dev
+    cmake ninja-build g++ make pkg-config ccache clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
     libcurl4-openssl-dev libsystemd-dev libcanberra-dev libpsl-dev publicsuffix
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,7 @@
 #include "host/session/TAccountKeys.h"
 
 #include "common/QuillonError.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
@@ -8,18 +9,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-namespace {
-
-int FileMode(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 0777);
-}
-
-} // namespace
 
 TEST(TAccountKeysTest, OnlyTheKeyFormNamesAnAccount)
 {

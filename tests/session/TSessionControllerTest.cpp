@@ -3,6 +3,7 @@
 #include "common/QuillonError.h"
 #include "host/session/TAccountKeys.h"
 #include "host/session/TNetworkState.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,14 +13,6 @@
 namespace {
 
 using Locker = TSessionLocker;
-
-int FileMode(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 0777);
-}
 
 const QString WebServicePrefix = QStringLiteral("Quillon WebService : \r");
 const QString InitPrefix = QStringLiteral("Service Initialization :\r");

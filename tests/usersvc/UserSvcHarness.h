@@ -7,6 +7,7 @@
 #include "usersvc/PublishSettings.h"
 #include "usersvc/ServiceLimits.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,18 @@ class SoapDispatcher;
 class UserSvcHttpServer;
 class ZonePublisher;
 class DomainWebServer;
+
+// The language and random number the tests' sessions sign in with.
+inline constexpr qint32 Lang = 1033;
+inline constexpr qint32 RanNum = 4242;
+
+// DOC with element NAME's content (or its empty form) replaced by VALUE, taken as markup.
+inline QString withElement(QString doc, const QString &name, const QString &value)
+{
+    const QRegularExpression re(QStringLiteral("<%1>.*?</%1>|<%1 ?/>").arg(name),
+                                QRegularExpression::DotMatchesEverythingOption);
+    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
+}
 
 // The text of the fault a call raises, or "<no fault>".
 inline QString faultOf(const std::function<void()> &call)

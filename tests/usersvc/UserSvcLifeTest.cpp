@@ -8,20 +8,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 4242;
-constexpr qint32 Lang = 1033;
 
 QString element(const QString &doc, const QString &name)
 {
     const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>|<%1/>").arg(name));
     const QRegularExpressionMatch m = re.match(doc);
     return m.hasMatch() ? m.captured(1) : QStringLiteral("<missing>");
-}
-
-QString withElement(QString doc, const QString &name, const QString &value)
-{
-    const QRegularExpression re(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(name));
-    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
 }
 
 class UserSvcLifeTest : public ::testing::Test

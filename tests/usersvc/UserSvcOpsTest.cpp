@@ -43,11 +43,6 @@ qint64 queuedMails(const QString &db)
     return n;
 }
 
-QString withElement(QString doc, const QString &name, const QString &value)
-{
-    const QRegularExpression re(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(name));
-    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
-}
 } // namespace
 
 TEST(UserSvcOpsTest, RefusingMailServerLeavesSignOutAndRestartWorkingAndTheMailIsRetried)

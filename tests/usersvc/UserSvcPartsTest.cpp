@@ -207,7 +207,9 @@ TEST(UserSvcPartsTest, OlderSqliteFileIsUpgradedInPlace)
     EXPECT_EQ(a->approvedDomain, QStringLiteral("Old.Example"));
     store.setOfflineWithoutSession();
     EXPECT_FALSE(store.find(7)->online) << "online without a session after the upgrade";
-    EXPECT_GT(store.insert(Account{.secret = QStringLiteral("t")}), 7);
+    Account added;
+    added.secret = QStringLiteral("t");
+    EXPECT_GT(store.insert(added), 7);
     MailQueue queue(store.database());
     const std::optional<MailQueue::Entry> mail = queue.claimNext(200);
     ASSERT_TRUE(mail.has_value());

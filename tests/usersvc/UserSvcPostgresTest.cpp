@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 31;
 
 QString missingParts()
 {

@@ -2,6 +2,7 @@
 #include "common/QuillonError.h"
 #include "host/soap/IUserOperation.h"
 #include "host/soap/UserSoapFace.h"
+#include "tests/support/FileMode.h"
 #include "tests/usersvc/UserSvcHarness.h"
 
 #include <QFileInfo>
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-int modeOf(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
 QString program()
 {
     return QString::fromLocal8Bit(qgetenv("QUILLON_BINARY_DIR")) +
@@ -58,7 +53,7 @@ TEST(UserSvcProgramTest, ServesLogsAndStopsCleanly)
     const QString key = QString::fromUtf8(add.out).trimmed();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^1-[A-Z0-9]{16,}$")).match(key).hasMatch())
         << qPrintable(key);
-    EXPECT_EQ(modeOf(db), 0600);
+    EXPECT_EQ(FileMode(db), 0600);
 
     // An answer typed on the command line would be readable by every user.
     ProgramRun visible = runOnce({QStringLiteral("add-account"), QStringLiteral("--db"), db,
@@ -80,7 +75,7 @@ TEST(UserSvcProgramTest, ServesLogsAndStopsCleanly)
         listening = listenLine.match(QString::fromUtf8(err));
     }
     ASSERT_TRUE(listening.hasMatch()) << err.constData();
-    EXPECT_EQ(modeOf(outbox), 0700);
+    EXPECT_EQ(FileMode(outbox), 0700);
 
     qputenv("no_proxy", "127.0.0.1");
     auto client =
@@ -107,7 +102,7 @@ TEST(UserSvcProgramTest, ServesLogsAndStopsCleanly)
 
     const QFileInfoList mails = QDir(outbox).entryInfoList(QDir::Files);
     ASSERT_EQ(mails.size(), 1);
-    EXPECT_EQ(modeOf(mails.first().filePath()), 0600);
+    EXPECT_EQ(FileMode(mails.first().filePath()), 0600);
 }
 
 TEST(UserSvcProgramTest, RejectsBadCommandLines)

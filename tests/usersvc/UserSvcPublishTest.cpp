@@ -9,15 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 77;
-constexpr qint32 Lang = 1033;
-
-QString withElement(QString doc, const QString &name, const QString &value)
-{
-    const QRegularExpression re(QStringLiteral("<%1>.*?</%1>|<%1 ?/>").arg(name),
-                                QRegularExpression::DotMatchesEverythingOption);
-    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
-}
 
 QString hostItem(const QString &name, int ttl, const QString &address)
 {

@@ -21,14 +21,7 @@
 #include <thread>
 
 namespace {
-constexpr qint32 RanNum = 17;
 const QString Offline = QStringLiteral("192.0.2.80");
-
-QString withElement(QString doc, const QString &name, const QString &value)
-{
-    const QRegularExpression re(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(name));
-    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value));
-}
 
 QString withHost(QString doc, const QString &label, const QString &address)
 {

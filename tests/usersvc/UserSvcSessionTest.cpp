@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 99;
 
 // The table of bad keys is longer than the wrong keys allowed before the back-off.
 UserSvcHarness::Setup patient()

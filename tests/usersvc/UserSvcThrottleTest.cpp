@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 9;
 const QString Throttled = QStringLiteral("Too many failed attempts");
 
 class UserSvcThrottleTest : public ::testing::Test

@@ -9,13 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr qint32 RanNum = 5;
-
-QString withElement(QString doc, const QString &name, const QString &value)
-{
-    const QRegularExpression re(QStringLiteral("<%1>[^<]*</%1>|<%1 ?/>").arg(name));
-    return doc.replace(re, QStringLiteral("<%1>%2</%1>").arg(name, value.toHtmlEscaped()));
-}
 
 RawReply get(quint16 port, const QByteArray &host)
 {
@@ -67,7 +60,8 @@ TEST(UserSvcWebTest, EachChoiceGivesItsRedirectOrPage)
                           QString::number(c.online ? 23 : c.type));
         const QString url = QString::fromUtf8(c.url);
         doc = withElement(
-            doc, c.online ? QStringLiteral("OnlineURL") : QStringLiteral("OfflineURL"), url);
+            doc, c.online ? QStringLiteral("OnlineURL") : QStringLiteral("OfflineURL"),
+            url.toHtmlEscaped());
         svc->PutUserInfo(id, RanNum, doc);
         svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("198.51.100.4")), 80);
         if (!c.online)
