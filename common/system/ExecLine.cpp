@@ -19,12 +19,21 @@ QString QuoteExecPath(const QString &path)
     return quoted;
 }
 
-QString FillExecTemplate(const QString &templateText, const QString &executable)
+namespace {
+
+QString FillTemplate(const QString &templateText, const QString &executable,
+                     QString (*quote)(const QString &))
 {
     QString text = templateText;
-    text.replace(QStringLiteral("@TARNWICK_DIR@"),
-                 QuoteExecPath(QFileInfo(executable).absolutePath()));
-    return text.replace(QStringLiteral("@TARNWICK@"), QuoteExecPath(executable));
+    text.replace(QStringLiteral("@TARNWICK_DIR@"), quote(QFileInfo(executable).absolutePath()));
+    return text.replace(QStringLiteral("@TARNWICK@"), quote(executable));
+}
+
+} // namespace
+
+QString FillExecTemplate(const QString &templateText, const QString &executable)
+{
+    return FillTemplate(templateText, executable, QuoteExecPath);
 }
 
 QString LoadTemplate(const QString &name)
@@ -58,8 +67,34 @@ QString QuoteUnitExecPath(const QString &path)
 
 QString FillUnitTemplate(const QString &templateText, const QString &executable)
 {
-    QString text = templateText;
-    text.replace(QStringLiteral("@TARNWICK_DIR@"),
-                 QuoteUnitExecPath(QFileInfo(executable).absolutePath()));
-    return text.replace(QStringLiteral("@TARNWICK@"), QuoteUnitExecPath(executable));
+    return FillTemplate(templateText, executable, QuoteUnitExecPath);
+}
+
+QString QuoteDesktopExecPath(const QString &path)
+{
+    QString quoted;
+    quoted.reserve(path.size() + 2);
+    quoted += u'"';
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw QuillonError(QStringLiteral(
+                "The program's path holds a control character, which a desktop entry cannot run"));
+        // Values are unescaped as strings before Exec= is split into words, so the backslash
+        // that protects a reserved character is itself written doubled.
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += QStringLiteral("\\\\");
+        if (c == u'\\')
+            quoted += QStringLiteral("\\\\");
+        else
+            quoted += c;
+        if (c == u'%')
+            quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+QString FillDesktopTemplate(const QString &templateText, const QString &executable)
+{
+    return FillTemplate(templateText, executable, QuoteDesktopExecPath);
 }

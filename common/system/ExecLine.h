@@ -21,3 +21,12 @@ QString QuoteUnitExecPath(const QString &path);
 
 // FillExecTemplate for a systemd unit: both placeholders quoted by QuoteUnitExecPath.
 QString FillUnitTemplate(const QString &templateText, const QString &executable);
+
+// The executable path as Exec= of a desktop entry: double-quoted, with "%" doubled (no field
+// code) and '"', '`', '$' and '\' escaped as a desktop entry's quoted argument wants, the escape
+// itself written as the string escape "\\". Throws QuillonError for a control character, which
+// would end the line.
+QString QuoteDesktopExecPath(const QString &path);
+
+// FillExecTemplate for a desktop entry: both placeholders quoted by QuoteDesktopExecPath.
+QString FillDesktopTemplate(const QString &templateText, const QString &executable);

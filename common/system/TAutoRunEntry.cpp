@@ -15,7 +15,7 @@ QString TAutoRunEntry::EntryText(const QString &tarnwickPath)
     QFile file(QStringLiteral(":/templates/Quillon.desktop.in"));
     if (!file.open(QIODevice::ReadOnly))
         throw QuillonError(QStringLiteral("The autostart template is missing"));
-    return FillExecTemplate(QString::fromUtf8(file.readAll()), tarnwickPath);
+    return FillDesktopTemplate(QString::fromUtf8(file.readAll()), tarnwickPath);
 }
 
 TAutoRunEntry::TAutoRunEntry(IRootRunner &runner, QString machineFolder)

@@ -1,6 +1,7 @@
 #include "common/QuillonError.h"
 #include "common/system/ExecLine.h"
 #include "common/system/SystemdServiceManager.h"
+#include "common/system/TAutoRunEntry.h"
 #include "common/system/TrustedPath.h"
 #include "host/app/DBusActivationFile.h"
 #include "host/app/StopSignalWatcher.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -52,6 +54,42 @@ TEST(ExecLine, AUnitPathExpandsNoSpecifierOrVariable)
     for (const char *path : {"/opt/a\nExecStartPre=/bin/x/tarnwick", "/opt/a\tb/tarnwick",
                              "/opt/a\"b/tarnwick", "/opt/a'b/tarnwick", "/opt/a\\b/tarnwick"})
         EXPECT_THROW(QuoteUnitExecPath(QString::fromUtf8(path)), QuillonError) << path;
+}
+
+TEST(ExecLine, ADesktopEntryPathExpandsNoFieldCodeOrShellCharacter)
+{
+    const struct
+    {
+        const char *path;
+        const char *quoted;
+    } cases[] = {
+        {"/opt/quillon/tarnwick", R"("/opt/quillon/tarnwick")"},
+        {"/opt/100%/%h/tarnwick", R"("/opt/100%%/%%h/tarnwick")"},
+        {"/opt/My $HOME/`x`/tarnwick", R"("/opt/My \\$HOME/\\`x\\`/tarnwick")"},
+        {"/opt/a\"b\\c/tarnwick", R"("/opt/a\\"b\\\\c/tarnwick")"},
+    };
+    QTemporaryDir dir;
+    const bool validator =
+        !QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty();
+    for (const auto &c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_EQ(QuoteDesktopExecPath(path), QString::fromUtf8(c.quoted)) << c.path;
+        if (!validator)
+            continue;
+        // The desktop's own checker takes the whole autostart entry as written.
+        const QString entry = dir.filePath(QStringLiteral("quillon.desktop"));
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(TAutoRunEntry::EntryText(path).toUtf8());
+        file.close();
+        QProcess check;
+        check.start(QStringLiteral("desktop-file-validate"), {entry});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0)
+            << c.path << ": " << check.readAllStandardOutput().constData();
+    }
+    EXPECT_THROW(QuoteDesktopExecPath(QStringLiteral("/opt/a\nHidden=true/tarnwick")),
+                 QuillonError);
 }
 
 // systemd itself reads the unit back to the very path, however odd.

@@ -59,9 +59,9 @@ TEST(UserSvcWebTest, EachChoiceGivesItsRedirectOrPage)
         doc = withElement(doc, QStringLiteral("OfflineType"),
                           QString::number(c.online ? 23 : c.type));
         const QString url = QString::fromUtf8(c.url);
-        doc = withElement(
-            doc, c.online ? QStringLiteral("OnlineURL") : QStringLiteral("OfflineURL"),
-            url.toHtmlEscaped());
+        doc =
+            withElement(doc, c.online ? QStringLiteral("OnlineURL") : QStringLiteral("OfflineURL"),
+                        url.toHtmlEscaped());
         svc->PutUserInfo(id, RanNum, doc);
         svc->NotifyOnline(id, RanNum, PackedIpv4::fromDotted(QStringLiteral("198.51.100.4")), 80);
         if (!c.online)
