@@ -1,19 +1,12 @@
 #pragma once
 
-// The names of Tarnwick's D-Bus interface as its clients use them, written once here after
+#include "common/TarnwickNames.h"
+
+// The methods and properties of Tarnwick's D-Bus interface as its clients call them, after
 // com.brevant.Tarnwick.xml beside this file; a test holds the running server to that file.
 namespace TarnwickDBus {
 
-inline constexpr char ServiceName[] = "com.brevant.Tarnwick";
-inline constexpr char FactoryPath[] = "/com/brevant/Tarnwick";
-
-inline constexpr char FactoryInterface[] = "com.brevant.Tarnwick.ClassFactory";
-inline constexpr char UserManagerInterface[] = "com.brevant.Tarnwick.IUserManager";
-inline constexpr char SvcInvokerInterface[] = "com.brevant.Tarnwick.ISvcInvoker";
-
-// What CreateObject takes.
-inline constexpr char UserManagerProgId[] = "Tarnwick.UserManager";
-inline constexpr char SvcInvokerProgId[] = "Tarnwick.SvcInvoker";
+using namespace TarnwickNames;
 
 namespace ClassFactory {
 inline constexpr char CreateObject[] = "CreateObject";
@@ -45,13 +38,5 @@ namespace SvcInvoker {
 inline constexpr char RegService[] = "RegService";
 inline constexpr char RegServer[] = "RegServer";
 } // namespace SvcInvoker
-
-// Values of the UserState property.
-enum UserState : int
-{
-    usNoUser = 1,
-    usActive = 2,
-    usInactive = 3
-};
 
 } // namespace TarnwickDBus

@@ -82,7 +82,7 @@ void PelloryRig::WriteAppFolder()
     ASSERT_TRUE(users.open(QIODevice::WriteOnly));
     users.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Users>\n</Users>\n");
     users.close();
-    for (const QString name :
+    for (const QString &name :
          {QStringLiteral("background.bmp"), QStringLiteral("background@2x.bmp")}) {
         QFile::copy(qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets/") + name,
                     QDir(app).filePath(name));
