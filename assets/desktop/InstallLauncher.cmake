@@ -1,16 +1,7 @@
 # Writes Pellory's launcher at install time, with the path of the installed program in Exec and
 # TryExec. Set by the caller: QUILLON_LAUNCHER_TEMPLATE, QUILLON_LAUNCHER_STAGING,
 # QUILLON_INSTALL_DIR, QUILLON_DATADIR; CMAKE_INSTALL_PREFIX comes from cmake --install.
-# A desktop starts the program from anywhere, so its path must be absolute.
-get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-foreach(variable QUILLON_INSTALL_DIR QUILLON_DATADIR)
-    if(IS_ABSOLUTE "${${variable}}")
-        set(${variable}_FULL "${${variable}}")
-    else()
-        set(${variable}_FULL "${prefix}/${${variable}}")
-    endif()
-    cmake_path(NORMAL_PATH ${variable}_FULL)
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/InstallPaths.cmake")
 cmake_path(APPEND QUILLON_INSTALL_DIR_FULL pellory OUTPUT_VARIABLE pellory)
 if(pellory MATCHES "[\n\r\t]")
     message(FATAL_ERROR "A launcher cannot name a program in \"${pellory}\"")
