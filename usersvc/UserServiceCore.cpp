@@ -104,8 +104,11 @@ void UserServiceCore::publish(qint64 sequence)
 
 void UserServiceCore::publish(const Account &a)
 {
-    if (FPublisher)
-        FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
+    if (!FPublisher)
+        return;
+    FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
+    if (a.publicationDue())
+        FStore.setPublished(a.sequence, a.change);
 }
 
 void UserServiceCore::forgetLostSessions()
@@ -383,7 +386,9 @@ void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP
     if (!a)
         fault(InvalidSession);
     FLastSequence = a->sequence;
-    publish(*a);
+    // Unchanged and published before: the zone rows are as they should be.
+    if (a->publicationDue())
+        publish(*a);
 }
 
 void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)

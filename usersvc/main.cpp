@@ -192,9 +192,11 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
         core.setPublisher(publisher.get());
         // On a shared database the accounts' rows are written by whichever instance serves
         // their calls; a start that rewrote them all could put back what another instance
-        // changed meanwhile.
+        // changed meanwhile. Each account's next heartbeat compares its rows instead.
         if (!store.isShared())
             core.publishAll();
+        else
+            store.setAllUnpublished();
     }
     mailer.start();
     const ConnectionLimits limits = connectionLimits(o);
