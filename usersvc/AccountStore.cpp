@@ -3,6 +3,7 @@
 #include "common/QuillonError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,8 +55,6 @@ const char *const PostgresSchema[] = {
     " created_from TEXT NOT NULL DEFAULT '',"
     " change_count BIGINT NOT NULL DEFAULT 1,"
     " published_change BIGINT NOT NULL DEFAULT 0)",
-    "ALTER TABLE accounts ADD COLUMN IF NOT EXISTS change_count BIGINT NOT NULL DEFAULT 1",
-    "ALTER TABLE accounts ADD COLUMN IF NOT EXISTS published_change BIGINT NOT NULL DEFAULT 0",
     "CREATE UNIQUE INDEX IF NOT EXISTS accounts_domain ON accounts (lower(domain))",
     "CREATE INDEX IF NOT EXISTS accounts_domain_prefix"
     " ON accounts (lower(domain) text_pattern_ops)",
@@ -82,13 +81,13 @@ const char *const SharedSchema[] = {
     "CREATE INDEX IF NOT EXISTS hourly_events_at ON hourly_events(at)",
 };
 
-// Columns that later versions added to a SQLite file, each with what older rows hold.
+// Columns that later versions added to the accounts table, each with what older rows hold.
 const char *const AddedColumns[][2] = {
     {"seen_address", "TEXT NOT NULL DEFAULT ''"},
     {"approved_domain", "TEXT NOT NULL DEFAULT ''"},
     {"created_from", "TEXT NOT NULL DEFAULT ''"},
-    {"change_count", "INTEGER NOT NULL DEFAULT 1"},
-    {"published_change", "INTEGER NOT NULL DEFAULT 0"},
+    {"change_count", "BIGINT NOT NULL DEFAULT 1"},
+    {"published_change", "BIGINT NOT NULL DEFAULT 0"},
 };
 
 const char AccountColumns[] =
@@ -176,8 +175,10 @@ void AccountStore::open(const QString &target)
         // synchronous=NORMAL, a commit does not wait for the disk: a crash of the service
         // loses nothing, one of the database server may lose the last fraction of a second,
         // never more and never half a transaction.
-        FSql.execAll({QStringLiteral("SET client_min_messages TO warning"),
-                      QStringLiteral("SET synchronous_commit TO off")});
+        const QStringList settings{QStringLiteral("SET client_min_messages TO warning"),
+                                   QStringLiteral("SET synchronous_commit TO off")};
+        FSql.setSessionStatements(settings);
+        FSql.execAll(settings);
     } else {
         // Take the write lock at once, so a concurrent writer cannot make this one fail
         // half-way.
@@ -209,21 +210,38 @@ void AccountStore::createSchema()
     SqlTransaction tx(FSql);
     if (FShared) {
         FSql.execAll({QString::fromLatin1(SchemaLock)});
-        FSql.execAll(listOf(PostgresSchema));
+        FSql.execAll(missingOnly(listOf(PostgresSchema)));
+        FSql.execAll(missingOnly(listOf(SharedSchema)));
     } else {
         FSql.execAll(listOf(SQLiteSchema));
-        addMissingColumns();
+        FSql.execAll(listOf(SharedSchema));
     }
-    FSql.execAll(listOf(SharedSchema));
+    addMissingColumns();
     tx.commit();
+}
+
+QStringList AccountStore::missingOnly(const QStringList &statements)
+{
+    // CREATE INDEX locks its table even when the index exists; a start would wait for every
+    // running transaction on it, and every later one for the start.
+    static const QRegularExpression named(QStringLiteral("IF NOT EXISTS (\\w+)"));
+    QStringList missing;
+    SqlStatement exists = FSql.prepare("SELECT to_regclass(?) IS NOT NULL");
+    for (const QString &sql : statements) {
+        const QRegularExpressionMatch m = named.match(sql);
+        if (!m.hasMatch() || !exists.bind(m.captured(1)).scalar().toBool())
+            missing.append(sql);
+    }
+    return missing;
 }
 
 void AccountStore::addMissingColumns()
 {
     QStringList have;
-    FSql.prepare("PRAGMA table_info(accounts)").forEachRow([&](SqlStatement &row) {
-        have.append(row.value(1).toString());
-    });
+    FSql.prepare(dialect("SELECT name FROM pragma_table_info('accounts')",
+                         "SELECT column_name FROM information_schema.columns"
+                         " WHERE table_schema = current_schema() AND table_name = 'accounts'"))
+        .forEachRow([&](SqlStatement &row) { have.append(row.value(0).toString()); });
     for (const auto &column : AddedColumns) {
         const QString name = QString::fromLatin1(column[0]);
         if (have.contains(name))
@@ -253,7 +271,7 @@ qint64 AccountStore::insert(const Account &a)
     q.bind(sqlText(a.secret), sqlNullable(a.domain), sqlText(a.email), sqlText(a.userName),
            sqlText(a.question), sqlText(a.answer), sqlText(a.userInfo), a.language,
            a.keyPending ? 1 : 0, a.created, sqlText(a.approvedDomain), sqlText(a.createdFrom));
-    return q.returnedId();
+    return q.returnedIdUnique();
 }
 
 qint64 AccountStore::fetchCount(SqlStatement q)

@@ -30,6 +30,8 @@ public:
     // For AccountTransaction; its transactions take the write lock at once.
     SqlConnection &connection() { return FSql; }
 
+    // The new account's sequence; 0, with nothing stored, when another account has the domain.
+    // On PostgreSQL the transaction is spoilt then: the caller ends it.
     qint64 insert(const Account &account);
     qint64 count();
     std::optional<Account> find(qint64 sequence);
@@ -80,6 +82,8 @@ private:
     void createSchema();
     const char *dialect(const char *sqlite, const char *postgres) const;
     void addMissingColumns();
+    // Of CREATE ... IF NOT EXISTS statements, those whose object does not exist yet.
+    QStringList missingOnly(const QStringList &statements);
 
     QString FConnectionName;
     SqlConnection FSql;

@@ -111,6 +111,11 @@ void UserServiceCore::publish(const Account &a)
         FStore.setPublished(a.sequence, a.change);
 }
 
+QByteArray UserServiceCore::retryOnce(const std::function<QByteArray()> &call)
+{
+    return FStore.connection().retryOnce(call);
+}
+
 void UserServiceCore::forgetLostSessions()
 {
     AccountTransaction tx(FStore);
@@ -584,6 +589,9 @@ QString UserServiceCore::addAccount(const QString &domain, const QString &email,
     // The operator made it, so an own domain needs no further approval.
     a.approvedDomain = domain;
     a.sequence = FStore.insert(a);
+    // A client may have taken the name since the check; the index decides.
+    if (a.sequence == 0)
+        fault("The domain is already registered");
     tx.commit();
     publish(a.sequence);
     return AccountKey::format(a.sequence, a.secret);
