@@ -214,7 +214,14 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     RequestLog::note(QStringLiteral("listening on %1").arg(shownAddress(o.host, port)));
 
     QTimer sweep;
-    QObject::connect(&sweep, &QTimer::timeout, [&core] { core.expireSessions(); });
+    QObject::connect(&sweep, &QTimer::timeout, [&core] {
+        // A database that is down at that moment is swept at the next turn.
+        try {
+            core.expireSessions();
+        } catch (const QuillonError &e) {
+            RequestLog::note(QStringLiteral("session sweep: ") + e.message());
+        }
+    });
     sweep.start(60 * 1000);
     SignalWatcher watcher;
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&app](int n) {
