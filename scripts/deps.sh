@@ -2,7 +2,7 @@
 QUILLON_PACKAGES=(
     cmake ninja-build g++ make pkg-config ccache clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
-    libcurl4-openssl-dev libsystemd-dev libcanberra-dev libpsl-dev publicsuffix
+    libcurl4-openssl-dev libsystemd-dev libcanberra-dev libpsl-dev publicsuffix libpq-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin procps psmisc
     xvfb desktop-file-utils appstream qt6-svg-dev

@@ -29,4 +29,10 @@ struct Account
     QString approvedDomain;
     // The client address bucket that made the account by an anonymous sign-in.
     QString createdFrom;
+    // Raised by every change of what the account publishes; publishedChange is the highest of
+    // them whose publication succeeded. While they differ the account's next heartbeat publishes.
+    qint64 change = 0;
+    qint64 publishedChange = 0;
+
+    bool publicationDue() const { return change != publishedChange; }
 };

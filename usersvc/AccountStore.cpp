@@ -3,6 +3,7 @@
 #include "common/QuillonError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +52,9 @@ const char *const PostgresSchema[] = {
     " created BIGINT NOT NULL DEFAULT 0,"
     " seen_address TEXT NOT NULL DEFAULT '',"
     " approved_domain TEXT NOT NULL DEFAULT '',"
-    " created_from TEXT NOT NULL DEFAULT '')",
+    " created_from TEXT NOT NULL DEFAULT '',"
+    " change_count BIGINT NOT NULL DEFAULT 1,"
+    " published_change BIGINT NOT NULL DEFAULT 0)",
     "CREATE UNIQUE INDEX IF NOT EXISTS accounts_domain ON accounts (lower(domain))",
     "CREATE INDEX IF NOT EXISTS accounts_domain_prefix"
     " ON accounts (lower(domain) text_pattern_ops)",
@@ -78,17 +81,35 @@ const char *const SharedSchema[] = {
     "CREATE INDEX IF NOT EXISTS hourly_events_at ON hourly_events(at)",
 };
 
-// Columns that later versions added to a SQLite file, each with what older rows hold.
+// Columns that later versions added to the accounts table, each with what older rows hold.
 const char *const AddedColumns[][2] = {
     {"seen_address", "TEXT NOT NULL DEFAULT ''"},
     {"approved_domain", "TEXT NOT NULL DEFAULT ''"},
     {"created_from", "TEXT NOT NULL DEFAULT ''"},
+    {"change_count", "BIGINT NOT NULL DEFAULT 1"},
+    {"published_change", "BIGINT NOT NULL DEFAULT 0"},
 };
 
-const char SelectColumns[] =
-    "SELECT sequence, secret, domain, email, user_name, question, answer, user_info, language,"
+const char AccountColumns[] =
+    "sequence, secret, domain, email, user_name, question, answer, user_info, language,"
     " online_address, online_port, last_report, online, key_pending, created, seen_address,"
-    " approved_domain, created_from FROM accounts ";
+    " approved_domain, created_from, change_count, published_change";
+constexpr int AccountColumnCount = 20;
+
+const QByteArray SelectColumns = QByteArray("SELECT ") + AccountColumns + " FROM accounts ";
+
+// The columns with the table's name before each, for statements that join accounts.
+QByteArray qualifiedColumns(const char *table)
+{
+    QByteArrayList names = QByteArray(AccountColumns).split(',');
+    for (QByteArray &name : names)
+        name = table + ('.' + name.trimmed());
+    return names.join(", ");
+}
+
+// A steady heartbeat only reads; the session's time stamp and the account's report time are
+// written again once they are this old, or at once when the reported addresses change.
+constexpr qint64 SeenRefreshSecs = 60;
 
 // Several instances may create the tables at the same moment; one waits for the other.
 const char SchemaLock[] = "SELECT pg_advisory_xact_lock(7215100401)";
@@ -154,8 +175,10 @@ void AccountStore::open(const QString &target)
         // synchronous=NORMAL, a commit does not wait for the disk: a crash of the service
         // loses nothing, one of the database server may lose the last fraction of a second,
         // never more and never half a transaction.
-        FSql.execAll({QStringLiteral("SET client_min_messages TO warning"),
-                      QStringLiteral("SET synchronous_commit TO off")});
+        const QStringList settings{QStringLiteral("SET client_min_messages TO warning"),
+                                   QStringLiteral("SET synchronous_commit TO off")};
+        FSql.setSessionStatements(settings);
+        FSql.execAll(settings);
     } else {
         // Take the write lock at once, so a concurrent writer cannot make this one fail
         // half-way.
@@ -187,21 +210,38 @@ void AccountStore::createSchema()
     SqlTransaction tx(FSql);
     if (FShared) {
         FSql.execAll({QString::fromLatin1(SchemaLock)});
-        FSql.execAll(listOf(PostgresSchema));
+        FSql.execAll(missingOnly(listOf(PostgresSchema)));
+        FSql.execAll(missingOnly(listOf(SharedSchema)));
     } else {
         FSql.execAll(listOf(SQLiteSchema));
-        addMissingColumns();
+        FSql.execAll(listOf(SharedSchema));
     }
-    FSql.execAll(listOf(SharedSchema));
+    addMissingColumns();
     tx.commit();
+}
+
+QStringList AccountStore::missingOnly(const QStringList &statements)
+{
+    // CREATE INDEX locks its table even when the index exists; a start would wait for every
+    // running transaction on it, and every later one for the start.
+    static const QRegularExpression named(QStringLiteral("IF NOT EXISTS (\\w+)"));
+    QStringList missing;
+    SqlStatement exists = FSql.prepare("SELECT to_regclass(?) IS NOT NULL");
+    for (const QString &sql : statements) {
+        const QRegularExpressionMatch m = named.match(sql);
+        if (!m.hasMatch() || !exists.bind(m.captured(1)).scalar().toBool())
+            missing.append(sql);
+    }
+    return missing;
 }
 
 void AccountStore::addMissingColumns()
 {
     QStringList have;
-    FSql.prepare("PRAGMA table_info(accounts)").forEachRow([&](SqlStatement &row) {
-        have.append(row.value(1).toString());
-    });
+    FSql.prepare(dialect("SELECT name FROM pragma_table_info('accounts')",
+                         "SELECT column_name FROM information_schema.columns"
+                         " WHERE table_schema = current_schema() AND table_name = 'accounts'"))
+        .forEachRow([&](SqlStatement &row) { have.append(row.value(0).toString()); });
     for (const auto &column : AddedColumns) {
         const QString name = QString::fromLatin1(column[0]);
         if (have.contains(name))
@@ -231,7 +271,7 @@ qint64 AccountStore::insert(const Account &a)
     q.bind(sqlText(a.secret), sqlNullable(a.domain), sqlText(a.email), sqlText(a.userName),
            sqlText(a.question), sqlText(a.answer), sqlText(a.userInfo), a.language,
            a.keyPending ? 1 : 0, a.created, sqlText(a.approvedDomain), sqlText(a.createdFrom));
-    return q.returnedId();
+    return q.returnedIdUnique();
 }
 
 qint64 AccountStore::fetchCount(SqlStatement q)
@@ -245,7 +285,7 @@ qint64 AccountStore::count()
     return fetchCount(FSql.prepare("SELECT COUNT(*) FROM accounts"));
 }
 
-std::optional<Account> AccountStore::fetchOne(SqlStatement q)
+std::optional<Account> AccountStore::fetchOne(SqlStatement q, QVariant *extra)
 {
     q.run();
     std::optional<Account> result;
@@ -269,6 +309,10 @@ std::optional<Account> AccountStore::fetchOne(SqlStatement q)
         a.seenAddress = q.value(15).toString();
         a.approvedDomain = q.value(16).toString();
         a.createdFrom = q.value(17).toString();
+        a.change = q.value(18).toLongLong();
+        a.publishedChange = q.value(19).toLongLong();
+        if (extra)
+            *extra = q.value(AccountColumnCount);
         result = a;
     }
     q.finish();
@@ -277,14 +321,14 @@ std::optional<Account> AccountStore::fetchOne(SqlStatement q)
 
 std::optional<Account> AccountStore::find(qint64 sequence)
 {
-    static const QByteArray sql = QByteArray(SelectColumns) + "WHERE sequence = ?";
+    static const QByteArray sql = SelectColumns + "WHERE sequence = ?";
     return fetchOne(FSql.prepare(sql.constData()).bind(sequence));
 }
 
 std::optional<Account> AccountStore::findByDomain(const QString &domain)
 {
     const QByteArray sql =
-        QByteArray(SelectColumns) + dialect("WHERE domain = ?", "WHERE lower(domain) = lower(?)");
+        SelectColumns + dialect("WHERE domain = ?", "WHERE lower(domain) = lower(?)");
     return fetchOne(FSql.prepare(sql.constData()).bind(domain));
 }
 
@@ -328,7 +372,8 @@ void AccountStore::setOnline(qint64 sequence, const QString &address, int port, 
                              const QString &seenAddress)
 {
     FSql.prepare("UPDATE accounts SET online_address = ?, online_port = ?,"
-                 " last_report = ?, online = 1, seen_address = ? WHERE sequence = ?")
+                 " last_report = ?, online = 1, seen_address = ?, change_count = change_count + 1"
+                 " WHERE sequence = ?")
         .bind(sqlText(address), port, time, sqlText(seenAddress), sequence)
         .execute();
 }
@@ -337,19 +382,33 @@ std::optional<Account> AccountStore::heartbeat(qint32 userId, qint32 ranNum, qin
                                                qint64 liveAfter, const QString &address, int port,
                                                const QString &seenAddress)
 {
+    static const QByteArray read = "SELECT " + qualifiedColumns("a") +
+                                   ", s.last_seen FROM sessions s JOIN accounts a"
+                                   " ON a.sequence = s.sequence WHERE s.user_id = ?"
+                                   " AND s.ran_num = ? AND s.last_seen > ?";
+    QVariant lastSeen;
+    const std::optional<Account> seen =
+        fetchOne(FSql.prepare(read.constData()).bind(userId, ranNum, liveAfter), &lastSeen);
+    if (!seen)
+        return std::nullopt;
+    const qint64 stamped = lastSeen.toLongLong();
+    if (seen->online && seen->onlineAddress == address && seen->onlinePort == port &&
+        seen->seenAddress == seenAddress && stamped > now - SeenRefreshSecs && stamped <= now)
+        return seen;
+
+    // Every write raises the account's change, so its records are compared at least once a
+    // minute per session even when nothing moved.
     if (FShared) {
         // One statement and one round trip: the session's time, the account's address, and
-        // the account as it is now for its publication.
+        // the account as it is now for its publication. The session may have ended since the
+        // read; then nothing is written.
         static const QByteArray sql =
-            QByteArray("WITH s AS (UPDATE sessions SET last_seen = ? WHERE user_id = ?"
-                       " AND ran_num = ? AND last_seen > ? RETURNING sequence)"
-                       " UPDATE accounts SET online_address = ?, online_port = ?,"
-                       " last_report = ?, online = 1, seen_address = ? FROM s"
-                       " WHERE accounts.sequence = s.sequence RETURNING ") +
-            QByteArray(SelectColumns)
-                .mid(7)
-                .replace("sequence,", "accounts.sequence,")
-                .replace(" FROM accounts ", "");
+            "WITH s AS (UPDATE sessions SET last_seen = ? WHERE user_id = ?"
+            " AND ran_num = ? AND last_seen > ? RETURNING sequence)"
+            " UPDATE accounts SET online_address = ?, online_port = ?,"
+            " last_report = ?, online = 1, seen_address = ?, change_count = change_count + 1"
+            " FROM s WHERE accounts.sequence = s.sequence RETURNING " +
+            qualifiedColumns("accounts");
         return fetchOne(FSql.prepare(sql.constData())
                             .bind(now, userId, ranNum, liveAfter, sqlText(address), port, now,
                                   sqlText(seenAddress)));
@@ -366,6 +425,21 @@ std::optional<Account> AccountStore::heartbeat(qint32 userId, qint32 ranNum, qin
     std::optional<Account> a = find(sequence.toLongLong());
     tx.commit();
     return a;
+}
+
+void AccountStore::setPublished(qint64 sequence, qint64 change)
+{
+    // A later change published first keeps its higher mark.
+    FSql.prepare("UPDATE accounts SET published_change = ? WHERE sequence = ?"
+                 " AND published_change < ?")
+        .bind(change, sequence, change)
+        .execute();
+}
+
+void AccountStore::setAllUnpublished()
+{
+    FSql.prepare("UPDATE accounts SET published_change = 0 WHERE published_change <> 0")
+        .execute();
 }
 
 bool AccountStore::hasDomainBelow(const QString &domain, qint64 except)
@@ -404,7 +478,8 @@ QList<qint64> AccountStore::unfinishedCreatedBefore(qint64 time)
 
 void AccountStore::setApprovedDomain(qint64 sequence, const QString &domain)
 {
-    FSql.prepare("UPDATE accounts SET approved_domain = ? WHERE sequence = ?")
+    FSql.prepare("UPDATE accounts SET approved_domain = ?, change_count = change_count + 1"
+                 " WHERE sequence = ?")
         .bind(sqlText(domain), sequence)
         .execute();
 }
@@ -418,12 +493,16 @@ void AccountStore::setLastReport(qint64 sequence, qint64 time)
 
 void AccountStore::setOffline(qint64 sequence)
 {
-    FSql.prepare("UPDATE accounts SET online = 0 WHERE sequence = ?").bind(sequence).execute();
+    FSql.prepare("UPDATE accounts SET online = 0, change_count = change_count + 1"
+                 " WHERE sequence = ?")
+        .bind(sequence)
+        .execute();
 }
 
 void AccountStore::setOfflineWithoutSession()
 {
-    FSql.prepare("UPDATE accounts SET online = 0 WHERE online <> 0 AND NOT EXISTS"
+    FSql.prepare("UPDATE accounts SET online = 0, change_count = change_count + 1"
+                 " WHERE online <> 0 AND NOT EXISTS"
                  " (SELECT 1 FROM sessions s WHERE s.sequence = accounts.sequence)")
         .execute();
 }
@@ -448,7 +527,7 @@ bool AccountStore::setProfile(qint64 sequence, const QString &domain, const QStr
 {
     return FSql
         .prepare("UPDATE accounts SET domain = ?, email = ?, user_name = ?,"
-                 " user_info = ? WHERE sequence = ?")
+                 " user_info = ?, change_count = change_count + 1 WHERE sequence = ?")
         .bind(sqlNullable(domain), sqlText(email), sqlText(userName), sqlText(userInfo), sequence)
         .executeUnique();
 }

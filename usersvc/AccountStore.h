@@ -30,6 +30,8 @@ public:
     // For AccountTransaction; its transactions take the write lock at once.
     SqlConnection &connection() { return FSql; }
 
+    // The new account's sequence; 0, with nothing stored, when another account has the domain.
+    // On PostgreSQL the transaction is spoilt then: the caller ends it.
     qint64 insert(const Account &account);
     qint64 count();
     std::optional<Account> find(qint64 sequence);
@@ -47,12 +49,17 @@ public:
 
     void setOnline(qint64 sequence, const QString &address, int port, qint64 time,
                    const QString &seenAddress = QString());
-    // The steady heartbeat: moves the live session (user id and number, seen after liveAfter)
-    // to now and stores the account's addresses; the account, or nothing when there is no such
-    // session.
+    // The heartbeat of the live session (user id and number, seen after liveAfter): the
+    // account, or nothing when there is no such session. Only reads while the addresses are
+    // those stored and the session's time stamp is recent; otherwise moves the time stamp to
+    // now and stores the addresses, raising the account's change.
     std::optional<Account> heartbeat(qint32 userId, qint32 ranNum, qint64 now, qint64 liveAfter,
                                      const QString &address, int port, const QString &seenAddress);
     void setLastReport(qint64 sequence, qint64 time);
+    // The account's records as of change are published.
+    void setPublished(qint64 sequence, qint64 change);
+    // Every account publishes again at its next heartbeat (settings may differ after a start).
+    void setAllUnpublished();
     void setOffline(qint64 sequence);
     // Accounts that are online with no session left (after a restart that lost them).
     void setOfflineWithoutSession();
@@ -68,12 +75,15 @@ public:
     void remove(qint64 sequence);
 
 private:
-    std::optional<Account> fetchOne(SqlStatement statement);
+    // extra: the column after the account's, when the statement selects one.
+    std::optional<Account> fetchOne(SqlStatement statement, QVariant *extra = nullptr);
     QList<qint64> fetchSequences(SqlStatement statement);
     qint64 fetchCount(SqlStatement statement);
     void createSchema();
     const char *dialect(const char *sqlite, const char *postgres) const;
     void addMissingColumns();
+    // Of CREATE ... IF NOT EXISTS statements, those whose object does not exist yet.
+    QStringList missingOnly(const QStringList &statements);
 
     QString FConnectionName;
     SqlConnection FSql;

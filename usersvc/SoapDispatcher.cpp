@@ -174,7 +174,7 @@ QByteArray SoapDispatcher::invoke(const SoapCall &call)
     const auto it = operations().constFind(call.operation);
     if (it == operations().constEnd())
         throw RequestError(QStringLiteral("Unknown operation"));
-    return it.value()(FCore, Args(call), call.operation);
+    return FCore.retryOnce([&] { return it.value()(FCore, Args(call), call.operation); });
 }
 
 SoapDispatcher::Reply SoapDispatcher::dispatch(const QByteArray &body, const QString &clientAddress)

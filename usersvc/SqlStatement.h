@@ -3,8 +3,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include "common/QuillonError.h"
 #include <QVariant>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QSqlError;
 class SqlConnection;
@@ -52,6 +56,8 @@ public:
     bool exists();
     // The id an INSERT ... RETURNING id hands back; no row is a failure.
     qint64 returnedId();
+    // As returnedId(), but 0 when a unique index refuses the row (see executeUnique()).
+    qint64 returnedIdUnique();
     // Runs the statement and calls read(*this) on every row.
     template <typename Read> void forEachRow(Read read)
     {
@@ -79,12 +85,43 @@ class SqlConnection
 {
 public:
     SqlConnection(QString logPrefix, QString message);
+    ~SqlConnection() { detach(); }
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
 
+    // Every SqlConnection attached to one named database shares its transaction and its
+    // reopening: they are one connection to the server.
     void attach(const QSqlDatabase &database);
     // The two engines differ in a few words of SQL; the callers pick by this.
     bool isPostgres() const;
+    // Session settings, run again whenever the connection is opened anew.
+    void setSessionStatements(const QStringList &statements);
+    // The server's connection is lost (a restart, a fail-over); the next statement outside a
+    // transaction opens it again.
+    bool isBroken() const;
+    // Runs work. When it fails because the connection broke and nothing it did can have been
+    // committed (reads, and transactions that the loss rolled back), opens the connection again
+    // and runs work once more; a write is never applied twice. Nested calls run once, as part
+    // of the outermost.
+    template <typename Work> auto retryOnce(Work work) -> decltype(work())
+    {
+        if (!FLink || FLink->calls > 0)
+            return work();
+        // Known lost since the last call: open it again first, or say it cannot be reached.
+        reopenIfBroken();
+        for (int attempt = 0;; ++attempt) {
+            {
+                const CallScope scope(*FLink);
+                try {
+                    return work();
+                } catch (const QuillonError &) {
+                    if (attempt > 0 || FLink->mayHaveCommitted || FLink->depth > 0 || !isBroken())
+                        throw;
+                }
+            }
+            reopenIfBroken();
+        }
+    }
     // Drops the prepared statements and the reference to the connection, so it can be removed.
     void detach();
     QSqlDatabase database() const { return FDatabase; }
@@ -104,15 +141,47 @@ public:
     void rollback();
 
     [[noreturn]] void fail(const QSqlError &error) const;
+    // Before a statement runs: one outside a transaction that is not a plain read may commit.
+    void aboutToRun(const QSqlQuery &query) const;
 
 private:
+    // What the SqlConnections on one server connection share.
+    struct Link
+    {
+        // The SqlConnections attached to it, whose prepared statements a reopening drops.
+        std::vector<SqlConnection *> members;
+        int depth = 0;
+        // Nesting of retryOnce(), and whether its call may have committed anything yet.
+        int calls = 0;
+        bool mayHaveCommitted = false;
+        // A failure showed that the server ended the session.
+        bool lost = false;
+        QStringList sessionStatements;
+    };
+    struct CallScope
+    {
+        explicit CallScope(Link &link) : FLink(link)
+        {
+            ++FLink.calls;
+            FLink.mayHaveCommitted = false;
+        }
+        ~CallScope() { --FLink.calls; }
+        CallScope(const CallScope &) = delete;
+        CallScope &operator=(const CallScope &) = delete;
+        Link &FLink;
+    };
+    static std::shared_ptr<Link> linkOf(const QString &connectionName);
+    void noteFailure(const QSqlError &error) const;
+    // Outside a transaction: opens a broken connection again, or throws the unreachable fault.
+    void reopenIfBroken();
+
     QSqlDatabase FDatabase;
     QString FLogPrefix;
     QString FMessage;
     QString FBeginStatement;
     // Node-based, so a statement in use stays put while others are prepared.
     std::unordered_map<QString, QSqlQuery> FStatements;
-    int FDepth = 0;
+    std::shared_ptr<Link> FLink;
 };
 
 // Rolls back unless committed, so a failed operation leaves the database as it was.

@@ -104,8 +104,16 @@ void UserServiceCore::publish(qint64 sequence)
 
 void UserServiceCore::publish(const Account &a)
 {
-    if (FPublisher)
-        FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
+    if (!FPublisher)
+        return;
+    FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
+    if (a.publicationDue())
+        FStore.setPublished(a.sequence, a.change);
+}
+
+QByteArray UserServiceCore::retryOnce(const std::function<QByteArray()> &call)
+{
+    return FStore.connection().retryOnce(call);
 }
 
 void UserServiceCore::forgetLostSessions()
@@ -383,7 +391,9 @@ void UserServiceCore::NotifyOnline(qint32 UserId, qint32 RanNum, qint32 OnlineIP
     if (!a)
         fault(InvalidSession);
     FLastSequence = a->sequence;
-    publish(*a);
+    // Unchanged and published before: the zone rows are as they should be.
+    if (a->publicationDue())
+        publish(*a);
 }
 
 void UserServiceCore::KeepOnline(qint32 UserId, qint32 RanNum)
@@ -579,6 +589,9 @@ QString UserServiceCore::addAccount(const QString &domain, const QString &email,
     // The operator made it, so an own domain needs no further approval.
     a.approvedDomain = domain;
     a.sequence = FStore.insert(a);
+    // A client may have taken the name since the check; the index decides.
+    if (a.sequence == 0)
+        fault("The domain is already registered");
     tx.commit();
     publish(a.sequence);
     return AccountKey::format(a.sequence, a.secret);

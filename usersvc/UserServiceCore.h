@@ -8,7 +8,9 @@
 #include "usersvc/SessionTable.h"
 #include "usersvc/SignInGuard.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 class AccountStore;
@@ -45,6 +47,10 @@ public:
     QStringList GetDomainList(const QString &Domain);
     bool CheckExist(const QString &Domain);
     qint32 GetSeqByDomain(const QString &Domain);
+
+    // Runs one client call, once more on a new connection when the database connection broke
+    // before anything of the call could have been committed.
+    QByteArray retryOnce(const std::function<QByteArray()> &call);
 
     // Ends the sessions that went quiet for too long, as LogOut would.
     void expireSessions();

@@ -84,10 +84,13 @@ void ZonePublisher::open()
         FSql.execAll({QStringLiteral("PRAGMA journal_mode=WAL"),
                       QStringLiteral("PRAGMA synchronous=NORMAL"),
                       QStringLiteral("PRAGMA foreign_keys=ON")});
-    else
+    else {
         // Commits do not wait for the disk, as the account store's (see there).
-        FSql.execAll({QStringLiteral("SET client_min_messages TO warning"),
-                      QStringLiteral("SET synchronous_commit TO off")});
+        const QStringList settings{QStringLiteral("SET client_min_messages TO warning"),
+                                   QStringLiteral("SET synchronous_commit TO off")};
+        FSql.setSessionStatements(settings);
+        FSql.execAll(settings);
+    }
     createSchema();
     SqlTransaction tx(FSql);
     for (const QString &zone : FSettings.freeDomains)
@@ -105,10 +108,12 @@ void ZonePublisher::createSchema()
 
 void ZonePublisher::batch(const std::function<void()> &work)
 {
-    // The batch's transaction holds every change made within it.
-    SqlTransaction tx(FSql);
-    work();
-    tx.commit();
+    FSql.retryOnce([&] {
+        // The batch's transaction holds every change made within it.
+        SqlTransaction tx(FSql);
+        work();
+        tx.commit();
+    });
 }
 
 QString ZonePublisher::soaContent(const QString &zone, qint64 serial) const
@@ -255,6 +260,13 @@ QSet<qint64> ZonePublisher::dropOwnZones(qint64 sequence, const QString &keep)
 
 void ZonePublisher::publish(const Account &account, const AccountRecords::ForeignName &foreign)
 {
+    // Each pass either commits its one transaction or leaves nothing behind.
+    FSql.retryOnce([&] { publishOnce(account, foreign); });
+}
+
+void ZonePublisher::publishOnce(const Account &account,
+                                const AccountRecords::ForeignName &foreign)
+{
     const AccountRecords wanted = AccountRecords::build(
         account, DnsSettings::fromDocument(account.userInfo), FSettings, foreign);
     QList<Owned> have = owned(account.sequence);
@@ -322,6 +334,11 @@ void ZonePublisher::replace(const Account &account, const AccountRecords &wanted
 
 bool ZonePublisher::isForeignName(const QString &name)
 {
+    return FSql.retryOnce([&] { return isForeignNameOnce(name); });
+}
+
+bool ZonePublisher::isForeignNameOnce(const QString &name)
+{
     SqlStatement exact = FSql.prepare(
         QStringLiteral("SELECT 1 FROM domains d LEFT JOIN quillon_zones z ON z.domain_id = d.id"
                        " WHERE d.name = ? AND z.domain_id IS NULL"));
@@ -344,11 +361,13 @@ bool ZonePublisher::isForeignName(const QString &name)
 
 void ZonePublisher::withdraw(qint64 sequence)
 {
-    SqlTransaction tx(FSql);
-    lockAccount(sequence);
-    const QSet<qint64> dropped = dropOwnZones(sequence, QString());
-    for (qint64 id : removeOwned(sequence))
-        if (!dropped.contains(id))
-            raiseSerial(id);
-    tx.commit();
+    FSql.retryOnce([&] {
+        SqlTransaction tx(FSql);
+        lockAccount(sequence);
+        const QSet<qint64> dropped = dropOwnZones(sequence, QString());
+        for (qint64 id : removeOwned(sequence))
+            if (!dropped.contains(id))
+                raiseSerial(id);
+        tx.commit();
+    });
 }

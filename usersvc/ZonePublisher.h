@@ -40,6 +40,8 @@ private:
     };
 
     void connectDatabase();
+    void publishOnce(const Account &account, const AccountRecords::ForeignName &foreign);
+    bool isForeignNameOnce(const QString &name);
     void createSchema();
     QList<Owned> owned(qint64 sequence);
     bool updateInPlace(const QList<Owned> &have, const AccountRecords &wanted);

@@ -192,9 +192,11 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
         core.setPublisher(publisher.get());
         // On a shared database the accounts' rows are written by whichever instance serves
         // their calls; a start that rewrote them all could put back what another instance
-        // changed meanwhile.
+        // changed meanwhile. Each account's next heartbeat compares its rows instead.
         if (!store.isShared())
             core.publishAll();
+        else
+            store.setAllUnpublished();
     }
     mailer.start();
     const ConnectionLimits limits = connectionLimits(o);
@@ -212,7 +214,14 @@ int serve(QCoreApplication &app, const UserSvcOptions &o)
     RequestLog::note(QStringLiteral("listening on %1").arg(shownAddress(o.host, port)));
 
     QTimer sweep;
-    QObject::connect(&sweep, &QTimer::timeout, [&core] { core.expireSessions(); });
+    QObject::connect(&sweep, &QTimer::timeout, [&core] {
+        // A database that is down at that moment is swept at the next turn.
+        try {
+            core.expireSessions();
+        } catch (const QuillonError &e) {
+            RequestLog::note(QStringLiteral("session sweep: ") + e.message());
+        }
+    });
     sweep.start(60 * 1000);
     SignalWatcher watcher;
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&app](int n) {

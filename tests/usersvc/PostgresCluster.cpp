@@ -85,6 +85,12 @@ bool PostgresCluster::start()
               QStringLiteral("-U"), user(), QStringLiteral("-E"), QStringLiteral("UTF8"),
               QStringLiteral("--no-sync")}))
         return false;
+    return startServer();
+}
+
+bool PostgresCluster::startServer()
+{
+    const QString data = FDir.filePath(QStringLiteral("data"));
     const QString options =
         QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1 -F").arg(FDir.path()).arg(FPort);
     FStarted = run(binDir() + QStringLiteral("/pg_ctl"),
@@ -92,6 +98,22 @@ bool PostgresCluster::start()
                     FDir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
                     QStringLiteral("-w"), QStringLiteral("start")});
     return FStarted;
+}
+
+bool PostgresCluster::stop()
+{
+    if (!FStarted)
+        return true;
+    FStarted = !run(binDir() + QStringLiteral("/pg_ctl"),
+                    {QStringLiteral("-D"), FDir.filePath(QStringLiteral("data")),
+                     QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                     QStringLiteral("stop")});
+    return !FStarted;
+}
+
+bool PostgresCluster::startAgain()
+{
+    return FStarted || startServer();
 }
 
 QString PostgresCluster::conninfo() const

@@ -16,6 +16,10 @@ public:
 
     // Creates and starts the cluster; false with error() when it cannot.
     bool start();
+    // Stops the server as an operator's restart would (its clients' connections break), and
+    // starts it again on the same port; false with error() when it cannot.
+    bool stop();
+    bool startAgain();
     QString error() const { return FError; }
     quint16 port() const { return FPort; }
     // Connection settings in the client library's key=value form.
@@ -24,6 +28,7 @@ public:
 
 private:
     bool run(const QString &program, const QStringList &arguments);
+    bool startServer();
 
     QTemporaryDir FDir;
     quint16 FPort = 0;

@@ -1,7 +1,9 @@
 #include "usersvc/SqlStatement.h"
 #include "common/QuillonError.h"
+#include "tests/usersvc/PostgresCluster.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -193,4 +195,96 @@ TEST(SqlStatementTest, BindsInOrderOrByNameAndReadsBack)
     // Quotes in a bound value stay data.
     db.add(QStringLiteral("x'); DROP TABLE t; --"));
     EXPECT_EQ(db.names().size(), 3);
+}
+
+namespace {
+// A SqlConnection on a throwaway PostgreSQL cluster, and a second connection that ends the
+// first one's server process, as a restart or a fail-over would.
+class SqlReconnectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")) ||
+            !PostgresCluster::missing().isEmpty())
+            GTEST_SKIP() << "PostgreSQL is not installed";
+        ASSERT_TRUE(FCluster.start()) << FCluster.error().toStdString();
+        for (const QString &name : {Served, Killer}) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(FCluster.conninfo());
+            ASSERT_TRUE(db.open());
+        }
+        FSql.attach(QSqlDatabase::database(Served, false));
+        FSql.execAll({QStringLiteral("CREATE TABLE t (n INTEGER)")});
+    }
+    void TearDown() override
+    {
+        FSql.detach();
+        for (const QString &name : {Served, Killer}) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    void loseConnection()
+    {
+        const QVariant pid = FSql.prepare("SELECT pg_backend_pid()").scalar();
+        QSqlQuery kill(QSqlDatabase::database(Killer, false));
+        ASSERT_TRUE(kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt())));
+    }
+    qint64 rows()
+    {
+        QSqlQuery q(QSqlDatabase::database(Killer, false));
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM t")) && q.next() ? q.value(0).toLongLong()
+                                                                           : -1;
+    }
+
+    const QString Served = QStringLiteral("reconnect-served");
+    const QString Killer = QStringLiteral("reconnect-killer");
+    PostgresCluster FCluster;
+    SqlConnection FSql{QStringLiteral("test error: "), QStringLiteral("Fixed message")};
+};
+} // namespace
+
+TEST_F(SqlReconnectTest, RunsAgainOnlyWhenNothingCanHaveBeenCommitted)
+{
+    const auto insert = [&] { FSql.prepare("INSERT INTO t VALUES (1)").execute(); };
+    const auto count = [&] { return FSql.prepare("SELECT COUNT(*) FROM t").scalar().toLongLong(); };
+    int runs = 0;
+
+    // A read: run again on a new connection.
+    EXPECT_EQ(FSql.retryOnce([&] {
+        if (++runs == 1)
+            loseConnection();
+        return count();
+    }),
+              0);
+    EXPECT_EQ(runs, 2);
+
+    // A transaction that the loss rolled back: run again, its row stored once.
+    runs = 0;
+    FSql.retryOnce([&] {
+        SqlTransaction tx(FSql);
+        insert();
+        if (++runs == 1)
+            loseConnection();
+        count();
+        tx.commit();
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(rows(), 1);
+
+    // A write that was committed before the loss: never applied a second time.
+    runs = 0;
+    EXPECT_THROW(FSql.retryOnce([&] {
+        ++runs;
+        insert();
+        loseConnection();
+        count();
+    }),
+                 QuillonError);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(rows(), 2);
+    // The next call finds a new connection.
+    EXPECT_EQ(FSql.retryOnce(count), 2);
 }

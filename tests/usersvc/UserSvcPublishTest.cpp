@@ -6,6 +6,8 @@
 #include "usersvc/UserServiceCore.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,37 @@ TEST_F(UserSvcPublishTest, MainRecordFollowsSignInSignOutAndExpiry)
     harness.clock().advance(SessionTable::Lifetime + 1);
     harness.onService([](UserServiceCore &core) { core.expireSessions(); });
     EXPECT_EQ(a(demo), QStringList{QStringLiteral("192.0.2.9")}) << "after the session expired";
+}
+
+// A steady heartbeat leaves the zone rows alone, but not when the last publication failed.
+TEST_F(UserSvcPublishTest, FailedPublicationIsRepairedByTheNextHeartbeat)
+{
+    const QString demo = QStringLiteral("repair.quillon.example");
+    const qint32 id = svc->LogIn(addAccount(demo), Lang, RanNum);
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.7")), 200);
+    ASSERT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.7")});
+
+    {
+        // Another writer holds the zone file until the service gives up waiting.
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                      QStringLiteral("zone-lock"));
+        lock.setDatabaseName(harness.zonesPath());
+        ASSERT_TRUE(lock.open());
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        EXPECT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.8")), 500);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("zone-lock"));
+    EXPECT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.7")});
+
+    // The same report again: nothing new to store, yet the failed publication is made now.
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.8")), 200);
+    EXPECT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.8")});
+    ASSERT_EQ(harness.notifyOnline(id, RanNum, QStringLiteral("203.0.113.8")), 200);
+    EXPECT_EQ(a(demo), QStringList{QStringLiteral("203.0.113.8")});
 }
 
 TEST_F(UserSvcPublishTest, OnlineChoicesPickTheAddress)

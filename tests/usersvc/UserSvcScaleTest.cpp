@@ -212,6 +212,86 @@ TEST_F(UserSvcScaleTest, OneDomainAskedOnBothAtOnceHasOneWinner)
     }
 }
 
+// add-account checks the name, then inserts: a client's change that lands in between is
+// refused by the index, and the operator hears why.
+TEST_F(UserSvcScaleTest, AddAccountThatLosesTheNameToAClientSaysItIsTaken)
+{
+    addAccount(QStringLiteral("first.quillon.example"));
+    // The client's change, not yet committed when add-account looks.
+    QSqlDatabase client = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("client"));
+    client.setConnectOptions(FCluster.conninfo());
+    ASSERT_TRUE(client.open());
+    {
+        QSqlQuery q(client);
+        ASSERT_TRUE(client.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO accounts (secret, domain)"
+                                          " VALUES ('s', 'clash.quillon.example')")));
+        QProcess add;
+        add.start(serviceProgram(),
+                  {QStringLiteral("add-account"), QStringLiteral("--db"), FTarget,
+                   QStringLiteral("--domain"), QStringLiteral("Clash.quillon.example"),
+                   QStringLiteral("--email"), QStringLiteral("owner@mail.test")});
+        // It waits on the index for the client's transaction.
+        bool waiting = false;
+        for (int i = 0; i < 300 && !waiting && add.state() != QProcess::NotRunning; ++i) {
+            QThread::msleep(100);
+            waiting = number(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity"
+                                            " WHERE wait_event_type = 'Lock'")) > 0;
+        }
+        ASSERT_TRUE(waiting) << add.readAllStandardError().toStdString();
+        ASSERT_TRUE(client.commit());
+        ASSERT_TRUE(add.waitForFinished(30000));
+        EXPECT_NE(add.exitCode(), 0);
+        EXPECT_TRUE(add.readAllStandardOutput().isEmpty()) << "no key for an account not made";
+        const QByteArray error = add.readAllStandardError();
+        EXPECT_TRUE(error.contains("quillon-usersvc: The domain is already registered"))
+            << error.toStdString();
+    }
+    client.close();
+    client = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("client"));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM accounts"
+                                    " WHERE lower(domain) = 'clash.quillon.example'")),
+              1);
+}
+
+// A restart of the database breaks every connection of a running instance: its calls say so
+// while the database is down, and work again, without a restart of the instance, once it is up.
+TEST_F(UserSvcScaleTest, InstanceReconnectsWhenTheDatabaseComesBack)
+{
+    const QString name = QStringLiteral("back.quillon.example");
+    const QString key = addAccount(name);
+    ServiceProcess a(args(QStringLiteral("a")));
+    ASSERT_NE(a.port(), 0) << qPrintable(a.log());
+    const auto client = a.client();
+    const qint32 id = client->LogIn(key, 0, RanNum);
+    client->NotifyOnline(id, RanNum, 0, 0);
+    ASSERT_EQ(records(name), QStringList{QStringLiteral("A 127.0.0.1")});
+    QSqlDatabase::removeDatabase(QStringLiteral("scale"));
+
+    ASSERT_TRUE(FCluster.stop()) << FCluster.error().toStdString();
+    EXPECT_EQ(faultOf([&] { client->GetUserInfo(id, RanNum); }),
+              QStringLiteral("The database cannot be reached; try again later"))
+        << qPrintable(a.log());
+    EXPECT_EQ(faultOf([&] { client->NotifyOnline(id, RanNum, 0, 0); }),
+              QStringLiteral("The database cannot be reached; try again later"));
+    ASSERT_TRUE(FCluster.startAgain()) << FCluster.error().toStdString();
+    // Reads, writes and publication each find their connection gone and open it again.
+    EXPECT_TRUE(client->GetUserInfo(id, RanNum).contains(name));
+    EXPECT_EQ(faultOf([&] { client->LogOut(id, RanNum); }), QStringLiteral("<no fault>"));
+    EXPECT_EQ(records(name), QStringList{u"A " + Offline});
+
+    // Restarted while idle: the very next call is the one that finds out.
+    const qint32 again = client->LogIn(key, 0, RanNum);
+    QSqlDatabase::removeDatabase(QStringLiteral("scale"));
+    ASSERT_TRUE(FCluster.stop()) << FCluster.error().toStdString();
+    ASSERT_TRUE(FCluster.startAgain()) << FCluster.error().toStdString();
+    EXPECT_EQ(faultOf([&] { client->NotifyOnline(again, RanNum, 0, 0); }),
+              QStringLiteral("<no fault>"));
+    EXPECT_EQ(records(name), QStringList{QStringLiteral("A 127.0.0.1")});
+    EXPECT_EQ(faultOf([&] { client->KeepOnline(again, RanNum); }), QStringLiteral("<no fault>"));
+}
+
 TEST_F(UserSvcScaleTest, AccountsOnDifferentInstancesKeepTheirRecordsThroughHeartbeatsAndRestarts)
 {
     const QString keyA = addAccount(QStringLiteral("first.quillon.example"));
