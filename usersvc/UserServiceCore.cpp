@@ -106,9 +106,22 @@ void UserServiceCore::publish(const Account &a)
 {
     if (!FPublisher)
         return;
-    FPublisher->publish(a, [this, &a](const QString &name) { return ownedByOther(name, a); });
-    if (a.publicationDue())
-        FStore.setPublished(a.sequence, a.change);
+    std::optional<Account> current = a;
+    // Another instance may have published a newer change of this account meanwhile, and this
+    // older one may have landed after it: the last to write looks again, so the rows end up
+    // showing the newest change.
+    for (int pass = 0; pass < 3; ++pass) {
+        const Account &p = *current;
+        FPublisher->publish(p, [this, &p](const QString &name) { return ownedByOther(name, p); });
+        if (p.publicationDue())
+            FStore.setPublished(p.sequence, p.change);
+        if (!FStore.isShared())
+            return;
+        std::optional<Account> again = FStore.find(p.sequence);
+        if (!again || again->change <= p.change)
+            return;
+        current = std::move(again);
+    }
 }
 
 QByteArray UserServiceCore::retryOnce(const std::function<QByteArray()> &call)

@@ -6,9 +6,13 @@
 #include "tests/usersvc/ServiceProcess.h"
 #include "tests/usersvc/SmtpStandIn.h"
 #include "tests/usersvc/UserSvcHarness.h"
+#include "usersvc/AccountStore.h"
 #include "usersvc/MailQueue.h"
+#include "usersvc/OutboxMailer.h"
 #include "usersvc/PackedIpv4.h"
 #include "usersvc/SoapRequestText.h"
+#include "usersvc/UserServiceCore.h"
+#include "usersvc/ZonePublisher.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -31,6 +35,27 @@ QString withHost(QString doc, const QString &label, const QString &address)
             .arg(label)
             .arg(PackedIpv4::fromDotted(address)));
 }
+
+// A publisher that lets something else happen just before its next publication is written.
+class InterruptedPublisher : public IZonePublisher
+{
+public:
+    explicit InterruptedPublisher(IZonePublisher &real) : FReal(real) {}
+    std::function<void()> beforeNext;
+
+    void publish(const Account &account, const AccountRecords::ForeignName &foreign) override
+    {
+        if (const std::function<void()> run = std::exchange(beforeNext, nullptr))
+            run();
+        FReal.publish(account, foreign);
+    }
+    void withdraw(qint64 sequence) override { FReal.withdraw(sequence); }
+    void batch(const std::function<void()> &work) override { FReal.batch(work); }
+    bool isForeignName(const QString &name) override { return FReal.isForeignName(name); }
+
+private:
+    IZonePublisher &FReal;
+};
 
 // A throwaway cluster, a folder for the outboxes, and the way to the database.
 class UserSvcScaleTest : public ::testing::Test
@@ -218,7 +243,8 @@ TEST_F(UserSvcScaleTest, AddAccountThatLosesTheNameToAClientSaysItIsTaken)
 {
     addAccount(QStringLiteral("first.quillon.example"));
     // The client's change, not yet committed when add-account looks.
-    QSqlDatabase client = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("client"));
+    QSqlDatabase client =
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("client"));
     client.setConnectOptions(FCluster.conninfo());
     ASSERT_TRUE(client.open());
     {
@@ -339,6 +365,43 @@ TEST_F(UserSvcScaleTest, AccountsOnDifferentInstancesKeepTheirRecordsThroughHear
     ASSERT_NE(a->port(), 0) << qPrintable(a->log());
     heartbeats();
     expectAll("after a restart of the first and more heartbeats");
+}
+
+// Two instances in this process on one database, so that one's publication can be made to land
+// after the other's newer one.
+TEST_F(UserSvcScaleTest, AnOlderPublicationLandingLastIsMadeAgainWithTheNewest)
+{
+    ManualClock clock;
+    AccountStore storeA, storeB;
+    storeA.open(FTarget);
+    storeB.open(FTarget);
+    PublishSettings zones;
+    zones.target = FTarget;
+    zones.freeDomains = {QStringLiteral("quillon.example")};
+    zones.nameServers = {QStringLiteral("ns1.quillon.example")};
+    zones.webAddress = Offline;
+    ZonePublisher zonesA(zones, clock), zonesB(zones, clock);
+    zonesA.open();
+    zonesB.open();
+    InterruptedPublisher interrupted(zonesA);
+    OutboxMailer mailer(FDir.filePath(QStringLiteral("outbox")));
+    UserServiceCore a(storeA, mailer, clock), b(storeB, mailer, clock);
+    a.setPublisher(&interrupted);
+    b.setPublisher(&zonesB);
+
+    const QString key = a.addAccount(QStringLiteral("race.quillon.example"),
+                                     QStringLiteral("race@mail.test"), {}, {}, {});
+    const qint32 id = a.LogIn(key, Lang, RanNum);
+    const QString doc = a.GetUserInfo(id, RanNum);
+    // A's change is stored first; B's newer one is stored and published before A's rows land.
+    interrupted.beforeNext = [&] {
+        b.PutUserInfo(id, RanNum,
+                      withHost(doc, QStringLiteral("www"), QStringLiteral("192.0.2.2")));
+    };
+    a.PutUserInfo(id, RanNum, withHost(doc, QStringLiteral("www"), QStringLiteral("192.0.2.1")));
+    EXPECT_FALSE(interrupted.beforeNext) << "B's change did not come between";
+    EXPECT_EQ(records(QStringLiteral("www.race.quillon.example")),
+              QStringList{QStringLiteral("A 192.0.2.2")});
 }
 
 TEST_F(UserSvcScaleTest, WrongKeysCountedOnOneInstanceHoldOnTheOther)
