@@ -94,7 +94,6 @@ const char AccountColumns[] =
     "sequence, secret, domain, email, user_name, question, answer, user_info, language,"
     " online_address, online_port, last_report, online, key_pending, created, seen_address,"
     " approved_domain, created_from, change_count, published_change";
-constexpr int AccountColumnCount = 20;
 
 const QByteArray SelectColumns = QByteArray("SELECT ") + AccountColumns + " FROM accounts ";
 
@@ -285,7 +284,7 @@ qint64 AccountStore::count()
     return fetchCount(FSql.prepare("SELECT COUNT(*) FROM accounts"));
 }
 
-std::optional<Account> AccountStore::fetchOne(SqlStatement q, QVariant *extra)
+std::optional<Account> AccountStore::fetchOne(SqlStatement q)
 {
     q.run();
     std::optional<Account> result;
@@ -311,8 +310,6 @@ std::optional<Account> AccountStore::fetchOne(SqlStatement q, QVariant *extra)
         a.createdFrom = q.value(17).toString();
         a.change = q.value(18).toLongLong();
         a.publishedChange = q.value(19).toLongLong();
-        if (extra)
-            *extra = q.value(AccountColumnCount);
         result = a;
     }
     q.finish();
@@ -382,19 +379,31 @@ std::optional<Account> AccountStore::heartbeat(qint32 userId, qint32 ranNum, qin
                                                qint64 liveAfter, const QString &address, int port,
                                                const QString &seenAddress)
 {
-    static const QByteArray read = "SELECT " + qualifiedColumns("a") +
-                                   ", s.last_seen FROM sessions s JOIN accounts a"
-                                   " ON a.sequence = s.sequence WHERE s.user_id = ?"
-                                   " AND s.ran_num = ? AND s.last_seen > ?";
-    QVariant lastSeen;
-    const std::optional<Account> seen =
-        fetchOne(FSql.prepare(read.constData()).bind(userId, ranNum, liveAfter), &lastSeen);
-    if (!seen)
+    // Only what decides whether anything must be written: the whole row, with its document,
+    // is read when it is.
+    static const char read[] =
+        "SELECT a.sequence, a.online, a.online_address, a.online_port, a.seen_address,"
+        " a.change_count, a.published_change, s.last_seen FROM sessions s JOIN accounts a"
+        " ON a.sequence = s.sequence WHERE s.user_id = ? AND s.ran_num = ? AND s.last_seen > ?";
+    SqlStatement q = FSql.prepare(read).bind(userId, ranNum, liveAfter);
+    q.run();
+    if (!q.next()) {
+        q.finish();
         return std::nullopt;
-    const qint64 stamped = lastSeen.toLongLong();
-    if (seen->online && seen->onlineAddress == address && seen->onlinePort == port &&
-        seen->seenAddress == seenAddress && stamped > now - SeenRefreshSecs && stamped <= now)
-        return seen;
+    }
+    Account seen;
+    seen.sequence = q.value(0).toLongLong();
+    seen.online = q.value(1).toInt() != 0;
+    seen.onlineAddress = q.value(2).toString();
+    seen.onlinePort = q.value(3).toInt();
+    seen.seenAddress = q.value(4).toString();
+    seen.change = q.value(5).toLongLong();
+    seen.publishedChange = q.value(6).toLongLong();
+    const qint64 stamped = q.value(7).toLongLong();
+    q.finish();
+    if (seen.online && seen.onlineAddress == address && seen.onlinePort == port &&
+        seen.seenAddress == seenAddress && stamped > now - SeenRefreshSecs && stamped <= now)
+        return seen.publicationDue() ? find(seen.sequence) : std::optional<Account>(seen);
 
     // Every write raises the account's change, so its records are compared at least once a
     // minute per session even when nothing moved.
@@ -438,8 +447,7 @@ void AccountStore::setPublished(qint64 sequence, qint64 change)
 
 void AccountStore::setAllUnpublished()
 {
-    FSql.prepare("UPDATE accounts SET published_change = 0 WHERE published_change <> 0")
-        .execute();
+    FSql.prepare("UPDATE accounts SET published_change = 0 WHERE published_change <> 0").execute();
 }
 
 bool AccountStore::hasDomainBelow(const QString &domain, qint64 except)

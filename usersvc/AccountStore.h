@@ -52,7 +52,9 @@ public:
     // The heartbeat of the live session (user id and number, seen after liveAfter): the
     // account, or nothing when there is no such session. Only reads while the addresses are
     // those stored and the session's time stamp is recent; otherwise moves the time stamp to
-    // now and stores the addresses, raising the account's change.
+    // now and stores the addresses, raising the account's change. When nothing was written
+    // and nothing is left to publish, only the sequence, the addresses and the changes are
+    // filled in.
     std::optional<Account> heartbeat(qint32 userId, qint32 ranNum, qint64 now, qint64 liveAfter,
                                      const QString &address, int port, const QString &seenAddress);
     void setLastReport(qint64 sequence, qint64 time);
@@ -75,8 +77,7 @@ public:
     void remove(qint64 sequence);
 
 private:
-    // extra: the column after the account's, when the statement selects one.
-    std::optional<Account> fetchOne(SqlStatement statement, QVariant *extra = nullptr);
+    std::optional<Account> fetchOne(SqlStatement statement);
     QList<qint64> fetchSequences(SqlStatement statement);
     qint64 fetchCount(SqlStatement statement);
     void createSchema();
