@@ -209,29 +209,14 @@ void AccountStore::createSchema()
     SqlTransaction tx(FSql);
     if (FShared) {
         FSql.execAll({QString::fromLatin1(SchemaLock)});
-        FSql.execAll(missingOnly(listOf(PostgresSchema)));
-        FSql.execAll(missingOnly(listOf(SharedSchema)));
+        FSql.createMissing(listOf(PostgresSchema));
+        FSql.createMissing(listOf(SharedSchema));
     } else {
         FSql.execAll(listOf(SQLiteSchema));
         FSql.execAll(listOf(SharedSchema));
     }
     addMissingColumns();
     tx.commit();
-}
-
-QStringList AccountStore::missingOnly(const QStringList &statements)
-{
-    // CREATE INDEX locks its table even when the index exists; a start would wait for every
-    // running transaction on it, and every later one for the start.
-    static const QRegularExpression named(QStringLiteral("IF NOT EXISTS (\\w+)"));
-    QStringList missing;
-    SqlStatement exists = FSql.prepare("SELECT to_regclass(?) IS NOT NULL");
-    for (const QString &sql : statements) {
-        const QRegularExpressionMatch m = named.match(sql);
-        if (!m.hasMatch() || !exists.bind(m.captured(1)).scalar().toBool())
-            missing.append(sql);
-    }
-    return missing;
 }
 
 void AccountStore::addMissingColumns()

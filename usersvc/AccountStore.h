@@ -83,8 +83,6 @@ private:
     void createSchema();
     const char *dialect(const char *sqlite, const char *postgres) const;
     void addMissingColumns();
-    // Of CREATE ... IF NOT EXISTS statements, those whose object does not exist yet.
-    QStringList missingOnly(const QStringList &statements);
 
     QString FConnectionName;
     SqlConnection FSql;

@@ -28,7 +28,7 @@ MailQueue::MailQueue(const QSqlDatabase &database)
 {
     FSql.attach(database);
     if (FSql.isPostgres()) {
-        FSql.execAll({QString::fromLatin1(PostgresSchema), QString::fromLatin1(DueIndex)});
+        FSql.createMissing({QString::fromLatin1(PostgresSchema), QString::fromLatin1(DueIndex)});
         return;
     }
     FSql.execAll({QString::fromLatin1(SQLiteSchema), QString::fromLatin1(DueIndex)});

@@ -4,8 +4,11 @@
 #include "usersvc/RequestLog.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
+#include <cstdio>
 #include <libpq-fe.h>
 
 namespace {
@@ -25,6 +28,20 @@ QString logText(const QSqlError &error)
 }
 
 const QString Unreachable = QStringLiteral("The database cannot be reached; try again later");
+
+// The driver frees each prepared statement on the server as it drops it; after the connection
+// was lost each one says it could not, one line per statement, telling nothing new.
+std::atomic<QtMessageHandler> outerHandler{nullptr};
+
+void withoutFreeingNoise(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(u"Unable to free statement"))
+        return;
+    if (const QtMessageHandler outer = outerHandler.load())
+        outer(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
 } // namespace
 
 SqlStatement &SqlStatement::bindName(const QString &placeholder, const QVariant &value)
@@ -158,8 +175,8 @@ PGconn *postgresConnection(const QSqlDatabase &database)
         return nullptr;
     const QVariant handle = database.driver()->handle();
     // The driver names the type by its struct or by its typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
-                              qstrcmp(handle.typeName(), "PGconn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
@@ -202,8 +219,10 @@ void SqlConnection::reopenIfBroken()
     if (!FLink || FLink->depth > 0 || !isBroken())
         return;
     // The prepared statements of every SqlConnection on the old connection go with it.
+    outerHandler = qInstallMessageHandler(withoutFreeingNoise);
     for (SqlConnection *member : FLink->members)
         member->FStatements.clear();
+    qInstallMessageHandler(outerHandler.exchange(nullptr));
     FLink->lost = false;
     FDatabase.close();
     if (!FDatabase.open()) {
@@ -262,6 +281,23 @@ void SqlConnection::execAll(const QStringList &statements)
         if (!query.exec(sql))
             fail(query.lastError());
     }
+}
+
+void SqlConnection::createMissing(const QStringList &statements)
+{
+    if (!isPostgres()) {
+        execAll(statements);
+        return;
+    }
+    static const QRegularExpression named(QStringLiteral("IF NOT EXISTS (\\w+)"));
+    QStringList missing;
+    SqlStatement exists = prepare("SELECT to_regclass(?) IS NOT NULL");
+    for (const QString &sql : statements) {
+        const QRegularExpressionMatch m = named.match(sql);
+        if (!m.hasMatch() || !exists.bind(m.captured(1)).scalar().toBool())
+            missing.append(sql);
+    }
+    execAll(missing);
 }
 
 void SqlConnection::begin()

@@ -130,6 +130,10 @@ public:
     SqlStatement prepare(const char *sql) { return prepare(QString::fromLatin1(sql)); }
     // Fixed statements without values (schema, pragmas), run as they stand.
     void execAll(const QStringList &statements);
+    // CREATE ... IF NOT EXISTS statements: on PostgreSQL only those whose object is missing
+    // run, since CREATE INDEX locks its table even when the index exists, and a start would
+    // wait for every running transaction on it.
+    void createMissing(const QStringList &statements);
 
     // By default the driver's transactions; with a begin statement (SQLite's BEGIN IMMEDIATE)
     // that statement, then COMMIT or ROLLBACK, run as SQL.

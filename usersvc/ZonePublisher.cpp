@@ -103,7 +103,7 @@ void ZonePublisher::createSchema()
     const QStringList tables = FSql.database().tables();
     if (!tables.contains(QStringLiteral("domains")) && !tables.contains(QStringLiteral("records")))
         FSql.execAll(ZoneSchema::serverTables(FDialect));
-    FSql.execAll(ZoneSchema::serviceTables(FDialect));
+    FSql.createMissing(ZoneSchema::serviceTables(FDialect));
 }
 
 void ZonePublisher::batch(const std::function<void()> &work)
@@ -264,8 +264,7 @@ void ZonePublisher::publish(const Account &account, const AccountRecords::Foreig
     FSql.retryOnce([&] { publishOnce(account, foreign); });
 }
 
-void ZonePublisher::publishOnce(const Account &account,
-                                const AccountRecords::ForeignName &foreign)
+void ZonePublisher::publishOnce(const Account &account, const AccountRecords::ForeignName &foreign)
 {
     const AccountRecords wanted = AccountRecords::build(
         account, DnsSettings::fromDocument(account.userInfo), FSettings, foreign);

@@ -316,6 +316,47 @@ TEST_F(UserSvcScaleTest, InstanceReconnectsWhenTheDatabaseComesBack)
               QStringLiteral("<no fault>"));
     EXPECT_EQ(records(name), QStringList{QStringLiteral("A 127.0.0.1")});
     EXPECT_EQ(faultOf([&] { client->KeepOnline(again, RanNum); }), QStringLiteral("<no fault>"));
+    // A line per dropped statement of the lost connection would bury what happened.
+    EXPECT_FALSE(a.log().contains(QStringLiteral("Unable to free statement")))
+        << qPrintable(a.log());
+}
+
+// An instance added while the others work must not wait for their transactions: writing to a
+// table takes the lock that even CREATE INDEX IF NOT EXISTS waits for.
+TEST_F(UserSvcScaleTest, InstanceStartsWhileOthersWriteToEveryTable)
+{
+    const QString key = addAccount(QStringLiteral("busy.quillon.example"));
+    {
+        ServiceProcess first(args(QStringLiteral("first")));
+        ASSERT_NE(first.port(), 0) << qPrintable(first.log());
+    }
+    QSqlDatabase other =
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
+    other.setConnectOptions(FCluster.conninfo());
+    ASSERT_TRUE(other.open());
+    {
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT tablename FROM pg_tables"
+                                          " WHERE schemaname = current_schema()")));
+        QStringList tables;
+        while (q.next())
+            tables << q.value(0).toString();
+        ASSERT_TRUE(tables.contains(QStringLiteral("mail_queue")) &&
+                    tables.contains(QStringLiteral("quillon_owned")))
+            << tables.join(u' ').toStdString();
+        ASSERT_TRUE(other.transaction());
+        ASSERT_TRUE(q.exec(u"LOCK TABLE " + tables.join(u", ") + u" IN ROW EXCLUSIVE MODE"));
+
+        ServiceProcess b(args(QStringLiteral("b")));
+        ASSERT_NE(b.port(), 0) << "a start waited for another's transaction\n"
+                               << qPrintable(b.log());
+        const auto client = b.client();
+        EXPECT_NO_THROW(client->LogOut(client->LogIn(key, 0, RanNum), RanNum));
+        ASSERT_TRUE(other.commit());
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 TEST_F(UserSvcScaleTest, AccountsOnDifferentInstancesKeepTheirRecordsThroughHeartbeatsAndRestarts)
