@@ -7,6 +7,7 @@
 // pellory-<page>.png at scale 1, pellory-<page>@2x.png at 2, pellory-<page>@1.5x.png at 1.5.
 #include "controls/TBGForm.h"
 #include "controls/TBGSource.h"
+#include "controls/TMessageBox.h"
 #include "controls/TPicBtn.h"
 #include "tests/automation/Waiting.h"
 #include "tests/support/ScaledChild.h"
@@ -92,6 +93,9 @@ TEST_F(PelloryScaledWindow, EveryPageWithoutSeams)
     bare.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
     const QImage frame = Grab(bare);
+    // On a display without a window manager both open at the same place, and a grab of the
+    // screen would show this one over the window.
+    bare.hide();
     if (ratio == 2.0) {
         const QImage twin = QImage(qEnvironmentVariable("QUILLON_SOURCE_DIR") +
                                    QStringLiteral("/assets/background@2x.bmp"))
@@ -108,11 +112,14 @@ TEST_F(PelloryScaledWindow, EveryPageWithoutSeams)
         {"modify-page", open(PageId::UserModify)},
         {"policy-page",
          [&] {
-             // The policy text lies beside the pictures in the sources.
+             // The policy text lies beside the pictures in the sources; the other pages read
+             // the application's own folder.
+             const QByteArray appDir = qgetenv("QUILLON_APP_DIR");
              qputenv("QUILLON_APP_DIR",
                      (qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets"))
                          .toLocal8Bit());
              open(PageId::UserPolicy)();
+             qputenv("QUILLON_APP_DIR", appDir);
          }},
         {"dns-online", click("btnDns")},
         {"dns-offline",
@@ -137,6 +144,10 @@ TEST_F(PelloryScaledWindow, EveryPageWithoutSeams)
     for (const TShot &shot : pages) {
         shot.Show();
         QTest::qWait(300);
+        // A page that failed to open leaves the one before on the screen, and its picture
+        // under the wrong name.
+        for (const TMessageBox::TShown &error : TMessageBox::TakeShown())
+            ADD_FAILURE() << shot.Name << ": " << error.Text.toStdString();
         const QImage shown = Grab(*Window);
         ASSERT_EQ(shown.size(), frame.size());
         if (!shots.isEmpty())
