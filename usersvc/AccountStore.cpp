@@ -3,7 +3,6 @@
 #include "common/QuillonError.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/QuillonError.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include "common/QuillonError.h"
 #include <QVariant>
 #include <memory>
 #include <unordered_map>

@@ -10,8 +10,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 class AccountStore;
 class IClock;
