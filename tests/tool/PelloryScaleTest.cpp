@@ -10,6 +10,7 @@
 #include "controls/TMessageBox.h"
 #include "controls/TPicBtn.h"
 #include "tests/automation/Waiting.h"
+#include "tests/common/EnvOverride.h"
 #include "tests/support/ScaledChild.h"
 #include "tests/tool/PelloryWindowFixture.h"
 #include "tool/TBaseFrame.h"
@@ -114,12 +115,11 @@ TEST_F(PelloryScaledWindow, EveryPageWithoutSeams)
          [&] {
              // The policy text lies beside the pictures in the sources; the other pages read
              // the application's own folder.
-             const QByteArray appDir = qgetenv("QUILLON_APP_DIR");
-             qputenv("QUILLON_APP_DIR",
-                     (qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets"))
-                         .toLocal8Bit());
+             const EnvOverride appDir(
+                 "QUILLON_APP_DIR",
+                 (qEnvironmentVariable("QUILLON_SOURCE_DIR") + QStringLiteral("/assets"))
+                     .toLocal8Bit());
              open(PageId::UserPolicy)();
-             qputenv("QUILLON_APP_DIR", appDir);
          }},
         {"dns-online", click("btnDns")},
         {"dns-offline",
